@@ -1,0 +1,3 @@
+#include "platform/vcl/SysUtils.h"
+
+namespace vcl {} // namespace vcl

@@ -1,0 +1,63 @@
+#include "platform/win/Kernel.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace win;
+
+TEST(Kernel, SplitCommandLineFollowsThePlatformRules) {
+    struct Case {
+        const char* line;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"prog a b", {"prog", "a", "b"}},
+        {"  prog\t a  ", {"prog", "a"}},
+        {"prog \"a b\" c", {"prog", "a b", "c"}},
+        {"prog x\"a b\"y", {"prog", "xa by"}},
+        {"prog \"\" c", {"prog", "c"}},
+        {"prog \"unterminated rest", {"prog", "unterminated rest"}},
+        {"", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SplitCommandLine(c.line), c.args) << c.line;
+}
+
+TEST(Kernel, CommandLineFromArgvRoundTrips) {
+    const char* argv[] = {"/usr/bin/prog", "/Handle", "with blank", "Gr\xFC\xDF"};
+    SetCommandLine(4, argv);
+    EXPECT_EQ(SplitCommandLine(GetCommandLineA()),
+              (std::vector<std::string>{"/usr/bin/prog", "/Handle", "with blank", "Gr\xFC\xDF"}));
+}
+
+TEST(Kernel, LastErrorIsPerThread) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    DWORD other = 1;
+    std::thread([&] { other = GetLastError(); }).join();
+    EXPECT_EQ(other, ERROR_SUCCESS);
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(ErrorFromErrno(ENOENT), ERROR_FILE_NOT_FOUND);
+}
+
+TEST(Kernel, InterlockedCountersReturnTheNewValue) {
+    LONG n = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 10000; ++i)
+                InterlockedIncrement(n);
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(n, 40000);
+    EXPECT_EQ(InterlockedDecrement(n), 39999);
+    EXPECT_EQ(InterlockedIncrement(n), 40000);
+}
+
+TEST(Kernel, MainThreadIsTheFirstAsker) {
+    SetMainThread();
+    EXPECT_EQ(MainThreadId(), GetCurrentThreadId());
+    DWORD seen = 0;
+    std::thread([&] { seen = GetCurrentThreadId(); }).join();
+    EXPECT_NE(seen, MainThreadId());
+}
