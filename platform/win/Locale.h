@@ -1,0 +1,29 @@
+// Locale-dependent comparison: CompareString on a German collation. Equal results are
+// reserved for texts that are equal code unit for code unit (after the one-to-one
+// upper-casing when case is ignored), so a sort and its bisection never mix up two
+// different texts.
+#pragma once
+
+#include "platform/win/Types.h"
+
+#include <string_view>
+
+namespace win {
+
+constexpr DWORD NORM_IGNORECASE = 0x00000001;
+constexpr int CSTR_LESS_THAN = 1;
+constexpr int CSTR_EQUAL = 2;
+constexpr int CSTR_GREATER_THAN = 3;
+
+// -1, 0 or 1: the German collation's order of two wide texts, ties broken by the code
+// units (of the simple upper-case forms when ignoreCase is set).
+int CollateCompare(std::u16string_view a, std::u16string_view b, bool ignoreCase);
+// The same for Windows-1252 texts.
+int CollateCompareAnsi(std::string_view a, std::string_view b, bool ignoreCase);
+
+// The Windows calls: CSTR_LESS_THAN, CSTR_EQUAL or CSTR_GREATER_THAN; 0 on bad arguments.
+// A negative length means a zero-terminated text.
+int CompareStringW(LCID locale, DWORD flags, LPCWSTR a, int aLen, LPCWSTR b, int bLen);
+int CompareStringA(LCID locale, DWORD flags, LPCSTR a, int aLen, LPCSTR b, int bLen);
+
+} // namespace win
