@@ -3,6 +3,9 @@
 // format settings and the date-time core.
 #pragma once
 
+#include <array>
+#include <atomic>
+#include <concepts>
 #include <cstdint>
 #include <exception>
 #include <initializer_list>
@@ -52,12 +55,40 @@ private:
 
 using TVarRecs = std::span<const TVarRec>;
 
+// A resource string: the text as it stands in the UTF-8 source, converted to
+// Windows-1252 on first use (LoadResString). Records are constant-initialised, so they
+// can be used from any static context.
+struct TResStringRec {
+    constexpr explicit TResStringRec(const char* utf8) : Utf8(utf8) {}
+    TResStringRec(const TResStringRec&) = delete;
+    TResStringRec& operator=(const TResStringRec&) = delete;
+
+    const char* Utf8;
+    // The converted text, set once and kept for the life of the process.
+    mutable std::atomic<const std::string*> FCache{nullptr};
+};
+
+// The Windows-1252 text of a resource string.
+const std::string& LoadResString(const TResStringRec& res);
+
 // The base of every exception of the programs. Message is Windows-1252 text and may be
-// changed before the exception is raised again.
+// changed before the exception is raised again. Derived classes take over all
+// constructors with `using Exception::Exception;`.
 class Exception : public std::exception {
 public:
-    explicit Exception(std::string message, int helpContext = 0)
-        : FMessage(std::move(message)), FHelpContext(helpContext) {}
+    explicit Exception(std::string message) : FMessage(std::move(message)) {}
+    // The help context is taken only as a plain int, so that a one-element braced
+    // argument list ("%d", {5}) never lands here by mistake.
+    template <std::same_as<int> Help>
+    Exception(std::string message, Help helpContext) : FMessage(std::move(message)), FHelpContext(helpContext) {}
+    Exception(std::string_view format, TVarRecs args, int helpContext = 0);
+    Exception(std::string_view format, std::initializer_list<TVarRec> args, int helpContext = 0);
+    explicit Exception(const TResStringRec& res);
+    template <std::same_as<int> Help> Exception(const TResStringRec& res, Help helpContext) : Exception(res) {
+        FHelpContext = helpContext;
+    }
+    Exception(const TResStringRec& res, TVarRecs args, int helpContext = 0);
+    Exception(const TResStringRec& res, std::initializer_list<TVarRec> args, int helpContext = 0);
     ~Exception() override = default;
 
     const std::string& Message() const { return FMessage; }
@@ -70,5 +101,258 @@ private:
     std::string FMessage;
     int FHelpContext = 0;
 };
+
+// The silent exception: it ends an operation without an error message.
+class EAbort : public Exception {
+public:
+    using Exception::Exception;
+};
+
+class EHeapException : public Exception {
+public:
+    using Exception::Exception;
+};
+class EOutOfMemory : public EHeapException {
+public:
+    using EHeapException::EHeapException;
+};
+class EInvalidPointer : public EHeapException {
+public:
+    using EHeapException::EHeapException;
+};
+
+class EConvertError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+class EIntError : public Exception {
+public:
+    using Exception::Exception;
+};
+class ERangeError : public EIntError {
+public:
+    using EIntError::EIntError;
+};
+class EIntOverflow : public EIntError {
+public:
+    using EIntError::EIntError;
+};
+
+class EMathError : public Exception {
+public:
+    using Exception::Exception;
+};
+class EInvalidOp : public EMathError {
+public:
+    using EMathError::EMathError;
+};
+class EZeroDivide : public EMathError {
+public:
+    using EMathError::EMathError;
+};
+
+class EArgumentException : public Exception {
+public:
+    using Exception::Exception;
+};
+class ENotSupportedException : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// A file input/output error with the run-time error code.
+class EInOutError : public Exception {
+public:
+    using Exception::Exception;
+    int32_t ErrorCode = 0;
+};
+
+// A failed operating-system call with its Windows error code.
+class EOSError : public Exception {
+public:
+    using Exception::Exception;
+    uint32_t ErrorCode = 0;
+};
+
+// Raises the silent EAbort.
+[[noreturn]] void Abort();
+// Raises EOSError for the calling thread's last error (or the code given).
+[[noreturn]] void RaiseLastOSError();
+[[noreturn]] void RaiseLastOSError(uint32_t lastError);
+// The German text of a Windows error code.
+std::string SysErrorMessage(uint32_t errorCode);
+
+// ---------------------------------------------------------------------------------
+// Format settings. The defaults are German and fixed: the process locale is never read.
+
+struct TFormatSettings {
+    std::string CurrencyString;
+    uint8_t CurrencyFormat = 0;
+    uint8_t NegCurrFormat = 0;
+    char ThousandSeparator = '.';
+    char DecimalSeparator = ',';
+    uint8_t CurrencyDecimals = 2;
+    char DateSeparator = '.';
+    char TimeSeparator = ':';
+    char ListSeparator = ';';
+    std::string ShortDateFormat;
+    std::string LongDateFormat;
+    std::string TimeAMString;
+    std::string TimePMString;
+    std::string ShortTimeFormat;
+    std::string LongTimeFormat;
+    std::array<std::string, 12> ShortMonthNames;
+    std::array<std::string, 12> LongMonthNames;
+    // Sunday first, as DayOfWeek counts.
+    std::array<std::string, 7> ShortDayNames;
+    std::array<std::string, 7> LongDayNames;
+    uint16_t TwoDigitYearCenturyWindow = 50;
+
+    // The German defaults.
+    static TFormatSettings German();
+};
+
+// The process-wide settings the routines without a settings argument use. Mutable, so
+// that a test (or a program) can change them; not synchronised.
+TFormatSettings& FormatSettings();
+
+// ---------------------------------------------------------------------------------
+// Format: %[index:][-][width][.precision]type with the types d u e f g n m p s x, "*"
+// for width or precision taken from the arguments, and "%%".
+
+std::string Format(std::string_view format, TVarRecs args);
+std::string Format(std::string_view format, std::initializer_list<TVarRec> args);
+std::string Format(std::string_view format, TVarRecs args, const TFormatSettings& settings);
+std::string Format(std::string_view format, std::initializer_list<TVarRec> args, const TFormatSettings& settings);
+
+// ---------------------------------------------------------------------------------
+// Numbers.
+
+// The run-time library's value parser: leading blanks, an optional sign, decimal digits
+// or "$"/"0x" hexadecimal. code is 0 on success, otherwise the 1-based position of the
+// first character that could not be taken (past the end for an empty or cut text).
+void Val(std::string_view s, int32_t& value, int32_t& code);
+void Val(std::string_view s, int64_t& value, int32_t& code);
+void Val(std::string_view s, double& value, int32_t& code);
+
+int32_t StrToInt(std::string_view s);
+int64_t StrToInt64(std::string_view s);
+int32_t StrToIntDef(std::string_view s, int32_t defaultValue);
+int64_t StrToInt64Def(std::string_view s, int64_t defaultValue);
+bool TryStrToInt(std::string_view s, int32_t& value);
+bool TryStrToInt64(std::string_view s, int64_t& value);
+
+std::string IntToStr(int64_t value);
+
+namespace detail {
+std::string IntToHex64(uint64_t value, int32_t digits);
+}
+// Upper-case hexadecimal with at least `digits` digits. A negative value shows the bits of
+// its own width: IntToHex(-1, 1) is "FFFFFFFF" for a 32-bit argument.
+template <std::integral T> std::string IntToHex(T value, int32_t digits) {
+    if constexpr (sizeof(T) <= 4) {
+        if constexpr (std::is_signed_v<T>)
+            return detail::IntToHex64(static_cast<uint32_t>(static_cast<int32_t>(value)), digits);
+        else
+            return detail::IntToHex64(static_cast<uint32_t>(value), digits);
+    } else {
+        return detail::IntToHex64(static_cast<uint64_t>(value), digits);
+    }
+}
+
+// Floating point by the decimal separator of the settings; 15 significant digits,
+// exponent form outside 1E-5 .. 1E15.
+std::string FloatToStr(double value);
+std::string FloatToStr(double value, const TFormatSettings& settings);
+double StrToFloat(std::string_view s);
+double StrToFloat(std::string_view s, const TFormatSettings& settings);
+double StrToFloatDef(std::string_view s, double defaultValue);
+double StrToFloatDef(std::string_view s, double defaultValue, const TFormatSettings& settings);
+bool TryStrToFloat(std::string_view s, double& value);
+bool TryStrToFloat(std::string_view s, double& value, const TFormatSettings& settings);
+
+// ---------------------------------------------------------------------------------
+// Date and time. A TDateTime counts days since 1899-12-30; its fraction is the time of
+// day. Before that day the integer part is negative and the fraction still counts
+// forward from midnight (-1.25 is 1899-12-29 06:00).
+
+using TDateTime = double;
+
+constexpr int32_t HoursPerDay = 24;
+constexpr int32_t MinsPerDay = 24 * 60;
+constexpr int32_t SecsPerDay = MinsPerDay * 60;
+constexpr int32_t MSecsPerDay = SecsPerDay * 1000;
+// Days from 0001-01-01 to 1899-12-30.
+constexpr int32_t DateDelta = 693594;
+
+// Days per month; index [IsLeapYear(y)][month - 1].
+inline constexpr std::array<std::array<uint16_t, 12>, 2> MonthDays{
+    {{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31}, {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31}}};
+
+bool IsLeapYear(uint16_t year);
+// Days of the month, 0 for a month outside 1..12.
+uint16_t DaysInAMonth(uint16_t year, uint16_t month);
+
+TDateTime EncodeDate(uint16_t year, uint16_t month, uint16_t day);
+TDateTime EncodeTime(uint16_t hour, uint16_t min, uint16_t sec, uint16_t msec);
+bool TryEncodeDate(uint16_t year, uint16_t month, uint16_t day, TDateTime& date);
+bool TryEncodeTime(uint16_t hour, uint16_t min, uint16_t sec, uint16_t msec, TDateTime& time);
+void DecodeDate(TDateTime date, uint16_t& year, uint16_t& month, uint16_t& day);
+void DecodeTime(TDateTime time, uint16_t& hour, uint16_t& min, uint16_t& sec, uint16_t& msec);
+// Also gives the day of the week (1 = Sunday); the result tells whether the year is a leap year.
+bool DecodeDateFully(TDateTime date, uint16_t& year, uint16_t& month, uint16_t& day, uint16_t& dow);
+// 1 = Sunday .. 7 = Saturday.
+uint16_t DayOfWeek(TDateTime date);
+// Moves by whole months; a day past the end of the new month becomes its last day.
+TDateTime IncMonth(TDateTime date, int32_t numberOfMonths = 1);
+
+// The local date and time from the system clock.
+TDateTime Now();
+TDateTime Date();
+TDateTime Time();
+
+// Tokens (case-insensitive): c d dd ddd dddd ddddd dddddd m mm mmm mmmm yy yyyy h hh
+// n nn s ss z zzz t tt am/pm a/p ampm / : and "..." or '...' literals; "m" right after
+// an hour token means minutes.
+std::string FormatDateTime(std::string_view format, TDateTime dateTime);
+std::string FormatDateTime(std::string_view format, TDateTime dateTime, const TFormatSettings& settings);
+std::string DateToStr(TDateTime date);
+std::string DateToStr(TDateTime date, const TFormatSettings& settings);
+std::string TimeToStr(TDateTime time);
+std::string TimeToStr(TDateTime time, const TFormatSettings& settings);
+// Date and long time; the time is left out when it is midnight.
+std::string DateTimeToStr(TDateTime dateTime);
+std::string DateTimeToStr(TDateTime dateTime, const TFormatSettings& settings);
+
+// Reading by the order of ShortDateFormat and the separators of the settings.
+TDateTime StrToDate(std::string_view s);
+TDateTime StrToDate(std::string_view s, const TFormatSettings& settings);
+TDateTime StrToDateDef(std::string_view s, TDateTime defaultValue);
+TDateTime StrToDateDef(std::string_view s, TDateTime defaultValue, const TFormatSettings& settings);
+bool TryStrToDate(std::string_view s, TDateTime& value);
+bool TryStrToDate(std::string_view s, TDateTime& value, const TFormatSettings& settings);
+TDateTime StrToTime(std::string_view s);
+TDateTime StrToTime(std::string_view s, const TFormatSettings& settings);
+TDateTime StrToTimeDef(std::string_view s, TDateTime defaultValue);
+TDateTime StrToTimeDef(std::string_view s, TDateTime defaultValue, const TFormatSettings& settings);
+bool TryStrToTime(std::string_view s, TDateTime& value);
+bool TryStrToTime(std::string_view s, TDateTime& value, const TFormatSettings& settings);
+TDateTime StrToDateTime(std::string_view s);
+TDateTime StrToDateTime(std::string_view s, const TFormatSettings& settings);
+TDateTime StrToDateTimeDef(std::string_view s, TDateTime defaultValue);
+TDateTime StrToDateTimeDef(std::string_view s, TDateTime defaultValue, const TFormatSettings& settings);
+bool TryStrToDateTime(std::string_view s, TDateTime& value);
+bool TryStrToDateTime(std::string_view s, TDateTime& value, const TFormatSettings& settings);
+
+// ---------------------------------------------------------------------------------
+// Random numbers from a process-wide engine of our own (no other user is disturbed).
+
+// 0 <= result < range (0 for a range of 0 or less).
+int32_t Random(int32_t range);
+// 0 <= result < 1.
+double Random();
+// Seeds the engine from the clock.
+void Randomize();
 
 } // namespace vcl
