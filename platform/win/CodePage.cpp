@@ -3,6 +3,12 @@
 #include "platform/win/Kernel.h"
 
 #include <unicode/uchar.h>
+#include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
+#include <unicode/unorm2.h>
+
+#include <algorithm>
+#include <map>
 
 namespace win {
 
@@ -156,7 +162,237 @@ template <typename F> void forEachCodePoint(std::u16string_view s, F f) {
     }
 }
 
-bool isAnsi(UINT codePage) { return codePage == CP_ACP || codePage == CP_WINANSI || codePage == CP_OEMCP; }
+bool isAnsi(UINT codePage) {
+    return codePage == CP_ACP || codePage == CP_WINANSI || codePage == CP_OEMCP || codePage == CP_THREAD_ACP;
+}
+
+// ---- The other code pages, through ICU ----
+
+constexpr UINT kMacRoman = 10000;
+
+struct IcuCodePage {
+    UINT codePage;
+    const char* converter;
+};
+
+// Windows code page numbers and the ICU converters with the same mapping (canonical names,
+// so that no alias is ambiguous). Sorted by number.
+constexpr IcuCodePage kIcuCodePages[] = {
+    {437, "ibm-437_P100-1995"},
+    {737, "ibm-737_P100-1997"},
+    {775, "ibm-775_P100-1996"},
+    {850, "ibm-850_P100-1995"},
+    {852, "ibm-852_P100-1995"},
+    {855, "ibm-855_P100-1995"},
+    {857, "ibm-857_P100-1995"},
+    {858, "ibm-858_P100-1997"},
+    {860, "ibm-860_P100-1995"},
+    {861, "ibm-861_P100-1995"},
+    {862, "ibm-862_P100-1995"},
+    {863, "ibm-863_P100-1995"},
+    {864, "ibm-864_X110-1999"},
+    {865, "ibm-865_P100-1995"},
+    {866, "ibm-866_P100-1995"},
+    {869, "ibm-869_P100-1995"},
+    {874, "windows-874-2000"},
+    {932, "ibm-943_P15A-2003"}, // windows-31j, the Windows form of Shift_JIS
+    {936, "windows-936-2000"},
+    {949, "windows-949-2000"},
+    {950, "windows-950-2000"},
+    {1250, "ibm-5346_P100-1998"},
+    {1251, "ibm-5347_P100-1998"},
+    {1253, "ibm-5349_P100-1998"},
+    {1254, "ibm-5350_P100-1998"},
+    {1255, "ibm-9447_P100-2002"},
+    {1256, "ibm-9448_X100-2005"},
+    {1257, "ibm-9449_P100-2002"},
+    {1258, "ibm-5354_P100-1998"},
+    {10000, "macos-0_2-10.2"},
+    {10006, "macos-6_2-10.4"},
+    {10007, "macos-7_3-10.2"},
+    {10029, "macos-29-10.2"},
+    {10081, "macos-35-10.2"},
+    {20127, "US-ASCII"},
+    {20866, "ibm-878_P100-1996"},
+    {20932, "euc-jp-2007"},
+    {21866, "ibm-1168_P100-2002"},
+    {28591, "ISO-8859-1"},
+    {28592, "ibm-912_P100-1995"},
+    {28593, "ibm-913_P100-2000"},
+    {28594, "ibm-914_P100-1995"},
+    {28595, "ibm-915_P100-1995"},
+    {28596, "ibm-1089_P100-1995"},
+    {28597, "ibm-9005_X110-2007"},
+    {28598, "ibm-5012_P100-1999"},
+    {28599, "ibm-920_P100-1995"},
+    {28603, "ibm-921_P100-1995"},
+    {28605, "ibm-923_P100-1998"},
+    {38598, "ibm-5012_P100-1999"},
+    // Decoding accepts every designation of the three Windows forms (ESC ( I and SO/SI
+    // katakana included); encoding: see encoderName.
+    {50220, "ISO_2022,locale=ja,version=3"},
+    {50221, "ISO_2022,locale=ja,version=3"},
+    {50222, "ISO_2022,locale=ja,version=3"},
+    {50225, "ISO_2022,locale=ko,version=0"},
+    {51932, "euc-jp-2007"},
+    {51949, "ibm-970_P110_P110-2006_U2"},
+    {52936, "HZ"},
+    {54936, "gb18030"},
+    {CP_UTF7, "UTF-7"},
+};
+
+const char* icuConverterName(UINT codePage) {
+    auto it = std::lower_bound(std::begin(kIcuCodePages), std::end(kIcuCodePages), codePage,
+                               [](const IcuCodePage& e, UINT cp) { return e.codePage < cp; });
+    return (it != std::end(kIcuCodePages) && it->codePage == codePage) ? it->converter : nullptr;
+}
+
+// 50220 and 50221 write halfwidth katakana as their fullwidth forms in plain ISO-2022-JP,
+// as Windows does for 50220; 50222 keeps them with SO/SI.
+const char* encoderName(UINT codePage) {
+    if (codePage == 50220 || codePage == 50221)
+        return "ISO_2022,locale=ja,version=0";
+    return icuConverterName(codePage);
+}
+
+// Code pages that take neither flags nor a default character.
+bool isStatefulCodePage(UINT codePage) {
+    return codePage == CP_UTF7 || (codePage >= 50220 && codePage <= 50229) || codePage == 52936 || codePage == 54936;
+}
+
+UINT resolveCodePage(UINT codePage) {
+    return codePage == CP_MACCP ? kMacRoman : codePage;
+}
+
+// Opened converters are costly; each thread keeps its own, closed when the thread ends.
+class ConverterCache {
+public:
+    ~ConverterCache() {
+        for (auto& [name, conv] : FConverters)
+            if (conv)
+                ucnv_close(conv);
+    }
+
+    UConverter* get(const char* name) {
+        auto it = FConverters.find(name);
+        if (it == FConverters.end()) {
+            UErrorCode err = U_ZERO_ERROR;
+            UConverter* conv = ucnv_open(name, &err);
+            if (U_FAILURE(err))
+                conv = nullptr;
+            if (conv) {
+                ucnv_setFallback(conv, FALSE); // no best fit
+            }
+            it = FConverters.emplace(name, conv).first;
+        }
+        if (it->second)
+            ucnv_reset(it->second);
+        return it->second;
+    }
+
+private:
+    std::map<std::string, UConverter*, std::less<>> FConverters;
+};
+
+UConverter* openConverter(const char* name) {
+    thread_local ConverterCache cache;
+    return name ? cache.get(name) : nullptr;
+}
+
+bool isConversionFailure(UConverterCallbackReason reason) {
+    return reason == UCNV_UNASSIGNED || reason == UCNV_ILLEGAL || reason == UCNV_IRREGULAR;
+}
+
+// Undecodable bytes become U+FFFD (ICU would give U+001A for some pages).
+void toUnicodeReplace(const void*, UConverterToUnicodeArgs* args, const char*, int32_t, UConverterCallbackReason reason,
+                      UErrorCode* err) {
+    if (!isConversionFailure(reason))
+        return;
+    *err = U_ZERO_ERROR;
+    const UChar replacement = 0xFFFD;
+    ucnv_cbToUWriteUChars(args, &replacement, 1, 0, err);
+}
+
+// Characters without an exact mapping get the converter's substitution bytes; the flag
+// records that it happened.
+void fromUnicodeSubstitute(const void* context, UConverterFromUnicodeArgs* args, const UChar*, int32_t, UChar32,
+                           UConverterCallbackReason reason, UErrorCode* err) {
+    if (!isConversionFailure(reason))
+        return;
+    *static_cast<bool*>(const_cast<void*>(context)) = true;
+    *err = U_ZERO_ERROR;
+    ucnv_cbFromUWriteSub(args, 0, err);
+}
+
+bool icuToWide(UConverter* conv, std::string_view in, bool stopOnInvalid, std::u16string& out) {
+    UErrorCode err = U_ZERO_ERROR;
+    if (stopOnInvalid)
+        ucnv_setToUCallBack(conv, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
+    else
+        ucnv_setToUCallBack(conv, toUnicodeReplace, nullptr, nullptr, nullptr, &err);
+    const char* source = in.data();
+    const char* sourceEnd = in.data() + in.size();
+    UChar chunk[1024];
+    out.reserve(in.size());
+    do {
+        err = U_ZERO_ERROR;
+        UChar* target = chunk;
+        ucnv_toUnicode(conv, &target, chunk + std::size(chunk), &source, sourceEnd, nullptr, TRUE, &err);
+        out.append(reinterpret_cast<const char16_t*>(chunk), size_t(target - chunk));
+    } while (err == U_BUFFER_OVERFLOW_ERROR);
+    return U_SUCCESS(err);
+}
+
+// The halfwidth katakana of a text replaced by their fullwidth (composed) forms.
+std::u16string widenHalfwidthKatakana(std::u16string_view in) {
+    auto isHalfwidthKana = [](char16_t c) { return c >= 0xFF61 && c <= 0xFF9F; };
+    if (std::none_of(in.begin(), in.end(), isHalfwidthKana))
+        return std::u16string(in);
+    UErrorCode err = U_ZERO_ERROR;
+    const UNormalizer2* nfkc = unorm2_getNFKCInstance(&err);
+    std::u16string out;
+    for (size_t i = 0; i < in.size();) {
+        if (!isHalfwidthKana(in[i])) {
+            out += in[i++];
+            continue;
+        }
+        size_t j = i;
+        while (j < in.size() && isHalfwidthKana(in[j]))
+            ++j;
+        UChar buffer[256];
+        for (size_t k = i; k < j;) {
+            size_t n = std::min<size_t>(j - k, 64);
+            err = U_ZERO_ERROR;
+            int32_t len = unorm2_normalize(nfkc, reinterpret_cast<const UChar*>(in.data() + k), int32_t(n), buffer,
+                                           int32_t(std::size(buffer)), &err);
+            if (U_SUCCESS(err))
+                out.append(reinterpret_cast<const char16_t*>(buffer), size_t(len));
+            else
+                out.append(in.substr(k, n));
+            k += n;
+        }
+        i = j;
+    }
+    return out;
+}
+
+bool icuToMultiByte(UConverter* conv, std::u16string_view in, char substitute, std::string& out, bool& usedDefault) {
+    UErrorCode err = U_ZERO_ERROR;
+    ucnv_setSubstChars(conv, &substitute, 1, &err);
+    err = U_ZERO_ERROR;
+    ucnv_setFromUCallBack(conv, fromUnicodeSubstitute, &usedDefault, nullptr, nullptr, &err);
+    const UChar* source = reinterpret_cast<const UChar*>(in.data());
+    const UChar* sourceEnd = source + in.size();
+    char chunk[4096];
+    out.reserve(in.size());
+    do {
+        err = U_ZERO_ERROR;
+        char* target = chunk;
+        ucnv_fromUnicode(conv, &target, chunk + sizeof(chunk), &source, sourceEnd, nullptr, TRUE, &err);
+        out.append(chunk, size_t(target - chunk));
+    } while (err == U_BUFFER_OVERFLOW_ERROR);
+    return U_SUCCESS(err);
+}
 
 // Copies a converted text into a caller's buffer with the Windows size rules.
 template <typename Ch> int deliver(const std::basic_string<Ch>& out, Ch* dst, int dstLen) {
@@ -172,9 +408,13 @@ template <typename Ch> int deliver(const std::basic_string<Ch>& out, Ch* dst, in
 
 } // namespace
 
-UINT GetACP() { return CP_WINANSI; }
+UINT GetACP() {
+    return CP_WINANSI;
+}
 
-char16_t Cp1252ToUnicode(unsigned char c) { return (c >= 0x80 && c <= 0x9F) ? kHigh[c - 0x80] : char16_t(c); }
+char16_t Cp1252ToUnicode(unsigned char c) {
+    return (c >= 0x80 && c <= 0x9F) ? kHigh[c - 0x80] : char16_t(c);
+}
 
 int UnicodeToCp1252(char32_t cp) {
     if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF))
@@ -185,13 +425,25 @@ int UnicodeToCp1252(char32_t cp) {
     return -1;
 }
 
-WORD CharType1252(unsigned char c) { return tables().ctype[c]; }
-unsigned char CharUpper1252(unsigned char c) { return tables().upper[c]; }
-unsigned char CharLower1252(unsigned char c) { return tables().lower[c]; }
-const std::array<unsigned char, 256>& UpperCaseTable1252() { return tables().upper; }
+WORD CharType1252(unsigned char c) {
+    return tables().ctype[c];
+}
+unsigned char CharUpper1252(unsigned char c) {
+    return tables().upper[c];
+}
+unsigned char CharLower1252(unsigned char c) {
+    return tables().lower[c];
+}
+const std::array<unsigned char, 256>& UpperCaseTable1252() {
+    return tables().upper;
+}
 
-DWORD CharUpperBuffW(LPWSTR text, DWORD length) { return mapWide(text, length, true); }
-DWORD CharLowerBuffW(LPWSTR text, DWORD length) { return mapWide(text, length, false); }
+DWORD CharUpperBuffW(LPWSTR text, DWORD length) {
+    return mapWide(text, length, true);
+}
+DWORD CharLowerBuffW(LPWSTR text, DWORD length) {
+    return mapWide(text, length, false);
+}
 
 DWORD CharUpperBuffA(LPSTR text, DWORD length) {
     const auto& t = tables();
@@ -212,6 +464,7 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int srcLen, LPWS
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
+    codePage = resolveCodePage(codePage);
     std::string_view in = srcLen < 0 ? std::string_view(src, std::char_traits<char>::length(src) + 1)
                                      : std::string_view(src, size_t(srcLen));
     std::u16string out;
@@ -230,24 +483,36 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int srcLen, LPWS
             appendUtf16(out, cp);
         }
     } else {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
+        UConverter* conv = openConverter(icuConverterName(codePage));
+        if (conv == nullptr) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return 0;
+        }
+        if (isStatefulCodePage(codePage) && flags != 0 && !(codePage == 54936 && flags == MB_ERR_INVALID_CHARS)) {
+            SetLastError(ERROR_INVALID_FLAGS);
+            return 0;
+        }
+        if (!icuToWide(conv, in, (flags & MB_ERR_INVALID_CHARS) != 0, out)) {
+            SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+            return 0;
+        }
     }
     return deliver(out, dst, dstLen);
 }
 
-int WideCharToMultiByte(UINT codePage, DWORD, LPCWSTR src, int srcLen, LPSTR dst, int dstLen, LPCSTR defaultChar,
+int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR src, int srcLen, LPSTR dst, int dstLen, LPCSTR defaultChar,
                         BOOL* usedDefaultChar) {
     if (src == nullptr || dstLen < 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
+    codePage = resolveCodePage(codePage);
     std::u16string_view in = srcLen < 0 ? std::u16string_view(src, std::char_traits<char16_t>::length(src) + 1)
                                         : std::u16string_view(src, size_t(srcLen));
     std::string out;
     bool usedDefault = false;
+    char fallback = defaultChar ? *defaultChar : '?';
     if (isAnsi(codePage)) {
-        char fallback = defaultChar ? *defaultChar : '?';
         out.reserve(in.size());
         forEachCodePoint(in, [&](char32_t cp) {
             int b = UnicodeToCp1252(cp);
@@ -261,12 +526,40 @@ int WideCharToMultiByte(UINT codePage, DWORD, LPCWSTR src, int srcLen, LPSTR dst
     } else if (codePage == CP_UTF8) {
         forEachCodePoint(in, [&](char32_t cp) { appendUtf8(out, cp); });
     } else {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
+        UConverter* conv = openConverter(encoderName(codePage));
+        if (conv == nullptr) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return 0;
+        }
+        if (isStatefulCodePage(codePage)) {
+            if (flags != 0) {
+                SetLastError(ERROR_INVALID_FLAGS);
+                return 0;
+            }
+            if (defaultChar != nullptr || usedDefaultChar != nullptr) {
+                SetLastError(ERROR_INVALID_PARAMETER);
+                return 0;
+            }
+        }
+        bool converted = (codePage == 50220 || codePage == 50221)
+                             ? icuToMultiByte(conv, widenHalfwidthKatakana(in), fallback, out, usedDefault)
+                             : icuToMultiByte(conv, in, fallback, out, usedDefault);
+        if (!converted) {
+            SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+            return 0;
+        }
     }
     if (usedDefaultChar)
         *usedDefaultChar = usedDefault ? TRUE : FALSE;
     return deliver(out, dst, dstLen);
+}
+
+BOOL IsValidCodePage(UINT codePage) {
+    if (codePage == CP_WINANSI || codePage == CP_UTF8)
+        return TRUE;
+    if (codePage == CP_ACP || codePage == CP_OEMCP || codePage == CP_MACCP || codePage == CP_THREAD_ACP)
+        return FALSE;
+    return openConverter(icuConverterName(codePage)) != nullptr ? TRUE : FALSE;
 }
 
 BOOL GetStringTypeExA(LCID, DWORD infoType, LPCSTR src, int srcLen, WORD* charType) {

@@ -14,7 +14,10 @@ namespace win {
 
 constexpr UINT CP_ACP = 0;
 constexpr UINT CP_OEMCP = 1;
+constexpr UINT CP_MACCP = 2;
+constexpr UINT CP_THREAD_ACP = 3;
 constexpr UINT CP_WINANSI = 1252;
+constexpr UINT CP_UTF7 = 65000;
 constexpr UINT CP_UTF8 = 65001;
 
 constexpr DWORD MB_PRECOMPOSED = 0x1;
@@ -63,13 +66,22 @@ DWORD CharLowerBuffW(LPWSTR text, DWORD length);
 DWORD CharUpperBuffA(LPSTR text, DWORD length);
 DWORD CharLowerBuffA(LPSTR text, DWORD length);
 
-// The Windows calls, for CP_ACP, 1252 and CP_UTF8. A negative length means a
-// zero-terminated input (the count then includes the terminator); an output size of 0
-// asks for the needed size. Characters without a Windows-1252 form become the default
-// character ("?", or lpDefaultChar), never a best-fit look-alike.
+// The Windows calls. CP_ACP, CP_OEMCP, CP_THREAD_ACP and 1252 use our own Windows-1252
+// table, CP_UTF8 our own coder; the other Windows code pages (the single-byte pages, 932,
+// 936, 949, 950, the ISO-8859 family, KOI8, EUC, ISO-2022-JP as 50220/50221/50222,
+// UTF-7 as 65000, ...) go through ICU. A negative length means a zero-terminated input
+// (the count then includes the terminator); an output size of 0 asks for the needed size.
+// Undecodable input becomes U+FFFD (or fails with ERROR_NO_UNICODE_TRANSLATION under
+// MB_ERR_INVALID_CHARS). Characters the code page lacks become the default character
+// ("?", or lpDefaultChar), never a best-fit look-alike. As on Windows, UTF-7 and the
+// ISO-2022 pages take no flags and no default character. An unknown code page fails with
+// ERROR_INVALID_PARAMETER.
 int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int srcLen, LPWSTR dst, int dstLen);
-int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR src, int srcLen, LPSTR dst, int dstLen,
-                        LPCSTR defaultChar, BOOL* usedDefaultChar);
+int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR src, int srcLen, LPSTR dst, int dstLen, LPCSTR defaultChar,
+                        BOOL* usedDefaultChar);
+// True for every code page the two calls above convert (CP_ACP and the other pseudo code
+// pages are no code pages here, as on Windows).
+BOOL IsValidCodePage(UINT codePage);
 BOOL GetStringTypeExA(LCID locale, DWORD infoType, LPCSTR src, int srcLen, WORD* charType);
 
 // Convenience forms of the conversions above.

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <set>
+#include <thread>
+#include <vector>
 
 using namespace win;
 
@@ -43,7 +46,7 @@ TEST(CodePage, CaseTablesAreOneToOneAndKeepLetterWithoutPartner) {
     }
     struct Case {
         unsigned char lower, upper;
-    } pairs[] = {{'a', 'A'}, {'z', 'Z'}, {0xE4, 0xC4}, {0xF6, 0xD6}, {0xFC, 0xDC}, {0xFF, 0x9F},
+    } pairs[] = {{'a', 'A'},   {'z', 'Z'},   {0xE4, 0xC4}, {0xF6, 0xD6}, {0xFC, 0xDC}, {0xFF, 0x9F},
                  {0x9A, 0x8A}, {0x9C, 0x8C}, {0x9E, 0x8E}, {0xE0, 0xC0}, {0xFE, 0xDE}};
     for (auto p : pairs) {
         EXPECT_EQ(CharUpper1252(p.lower), p.upper) << int(p.lower);
@@ -114,7 +117,8 @@ TEST(CodePage, MultiByteAndWideCallsFollowWindowsSizeRules) {
     EXPECT_STREQ(out, "a?b");
     EXPECT_TRUE(usedDefault);
 
-    EXPECT_EQ(MultiByteToWideChar(932, 0, "x", 1, nullptr, 0), 0); // other code pages: not here
+    EXPECT_EQ(MultiByteToWideChar(4711, 0, "x", 1, nullptr, 0), 0); // no such code page
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
 TEST(CodePage, Utf8Edges) {
@@ -124,11 +128,160 @@ TEST(CodePage, Utf8Edges) {
     EXPECT_EQ(Utf8ToAnsi(AnsiToUtf8(all)), all);
     EXPECT_EQ(AnsiToUtf8("\xE4\x80"), "\xC3\xA4\xE2\x82\xAC");
     EXPECT_EQ(Utf8ToAnsi("\xC3\xA4 \xC4\x80"), "\xE4 ?");
-    EXPECT_EQ(Utf8ToWide("a\xFF" "b"), u"a\uFFFDb");             // a stray byte
-    EXPECT_EQ(Utf8ToWide("\xE2\x82"), u"\uFFFD\uFFFD");          // cut sequence
-    EXPECT_EQ(Utf8ToWide("\xC0\xAF"), u"\uFFFD\uFFFD");          // overlong form
+    EXPECT_EQ(Utf8ToWide("a\xFF"
+                         "b"),
+              u"a\uFFFDb");                             // a stray byte
+    EXPECT_EQ(Utf8ToWide("\xE2\x82"), u"\uFFFD\uFFFD"); // cut sequence
+    EXPECT_EQ(Utf8ToWide("\xC0\xAF"), u"\uFFFD\uFFFD"); // overlong form
     EXPECT_EQ(WideToUtf8(Utf8ToWide("\xF0\x9D\x90\x80")), "\xF0\x9D\x90\x80");
     int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, "a\xFF", 2, nullptr, 0);
     EXPECT_EQ(n, 0);
     EXPECT_EQ(GetLastError(), ERROR_NO_UNICODE_TRANSLATION);
+}
+
+namespace {
+
+std::u16string toWide(UINT codePage, std::string_view bytes, DWORD flags = 0) {
+    int need = MultiByteToWideChar(codePage, flags, bytes.data(), int(bytes.size()), nullptr, 0);
+    std::u16string out(size_t(need), u'\0');
+    if (need > 0) {
+        EXPECT_EQ(MultiByteToWideChar(codePage, flags, bytes.data(), int(bytes.size()), out.data(), need), need);
+    }
+    return out;
+}
+
+std::string toBytes(UINT codePage, std::u16string_view text, BOOL* usedDefault = nullptr) {
+    int need = WideCharToMultiByte(codePage, 0, text.data(), int(text.size()), nullptr, 0, nullptr, usedDefault);
+    std::string out(size_t(need), '\0');
+    if (need > 0) {
+        EXPECT_EQ(
+            WideCharToMultiByte(codePage, 0, text.data(), int(text.size()), out.data(), need, nullptr, usedDefault),
+            need);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(CodePage, OtherCodePagesDecodeByTheirOwnTables) {
+    struct Case {
+        UINT codePage;
+        std::string bytes;
+        std::u16string text;
+    } cases[] = {
+        {28592,
+         "\xB3\xF3"
+         "d\xBC",
+         u"łódź"},                           // ISO-8859-2
+        {1250, "\xB3\xF3\x64\x9F", u"łódź"}, // Windows-1250
+        {28605, "\xA4 5", u"€ 5"},           // ISO-8859-15: the euro sign is 0xA4
+        {28591, "\xA4\x80", u"¤\u0080"},     // Latin-1 has no euro sign
+        {1251, "\xCF\xF0\xE8\xE2\xE5\xF2", u"Привет"},
+        {20866, "\xF0\xD2\xC9\xD7\xC5\xD4", u"Привет"}, // KOI8-R
+        {1253, "\xE1\xE2\xE3", u"αβγ"},
+        {932, "\x88\x9F\x82\xA0\x5C", u"亜あ\\"},    // Shift_JIS (Windows form): 0x5C stays a backslash
+        {50220, "\x1B$B\x30\x21\x1B(B!", u"亜!"},    // ISO-2022-JP
+        {50221, "\x1B$@\x30\x21\x1B(J\x5C", u"亜¥"}, // the older designations are read too
+        {50222,
+         "\x0E\x31\x0F"
+         "a",
+         u"\uFF71a"},                                // SO/SI katakana
+        {51932, "\xB0\xA1", u"亜"},                  // EUC-JP
+        {65000, "Gr+APw-+AN8-e +- 1", u"Grüße + 1"}, // UTF-7
+        {850, "\x84\x81\x94", u"äüö"},               // the DOS page of German Windows
+        {CP_MACCP, "\x8A", u"ä"},
+        {CP_THREAD_ACP, "\xE4", u"ä"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(toWide(c.codePage, c.bytes), c.text) << c.codePage;
+}
+
+TEST(CodePage, OtherCodePagesEncodeWithoutBestFit) {
+    struct Case {
+        UINT codePage;
+        std::u16string text;
+        std::string bytes;
+        bool usedDefault;
+    } cases[] = {
+        {28592, u"łódź", "\xB3\xF3\x64\xBC", false},
+        {28605, u"5 €", "5 \xA4", false},
+        {1250, u"\u0100x", "?x", true}, // Ā has no form here, and no look-alike is chosen
+        {1251, u"ä", "?", true},
+        {932, u"亜\u00A5", "\x88\x9F?", true}, // no yen-to-backslash best fit
+        {932, u"\uFF0F", "\x81\x5E", false},   // the fullwidth solidus has a true Shift_JIS form
+        {28591, u"€", "?", true},
+        {20127, u"aä", "a?", true}, // US-ASCII
+    };
+    for (const auto& c : cases) {
+        BOOL used = FALSE;
+        EXPECT_EQ(toBytes(c.codePage, c.text, &used), c.bytes) << c.codePage;
+        EXPECT_EQ(bool(used), c.usedDefault) << c.codePage;
+    }
+    const char16_t text[] = u"a\u0100";
+    char out[4] = {};
+    EXPECT_EQ(WideCharToMultiByte(1250, 0, text, 2, out, 4, "#", nullptr), 2);
+    EXPECT_STREQ(out, "a#");
+}
+
+TEST(CodePage, Iso2022JpAndUtf7RoundTrip) {
+    std::u16string japanese = u"日本語のメール ABC ＡＢＣ";
+    for (UINT cp : {50220u, 50221u, 50222u}) {
+        std::string bytes = toBytes(cp, japanese);
+        EXPECT_EQ(bytes.find('\x80'), std::string::npos) << cp; // seven-bit mail text
+        EXPECT_EQ(toWide(cp, bytes), japanese) << cp;
+    }
+    // 50220 writes halfwidth katakana in their fullwidth forms; 50222 keeps them with SO/SI.
+    EXPECT_EQ(toWide(50220, toBytes(50220, u"\uFF76\uFF9E")), u"\u30AC");
+    EXPECT_EQ(toWide(50222, toBytes(50222, u"\uFF76\uFF9E")), u"\uFF76\uFF9E");
+
+    std::u16string mixed = u"Grüße, 1+1=2 \U0001F600 ~\\";
+    std::string utf7 = toBytes(CP_UTF7, mixed);
+    for (char c : utf7)
+        EXPECT_LT(static_cast<unsigned char>(c), 0x80);
+    EXPECT_EQ(toWide(CP_UTF7, utf7), mixed);
+}
+
+TEST(CodePage, MalformedInputOfOtherCodePagesGivesReplacementOrError) {
+    // A cut or bad two-byte pair becomes U+FFFD; nothing is thrown and the rest survives.
+    EXPECT_EQ(toWide(932, "a\x81\x20"
+                          "b"),
+              u"a\uFFFD b");
+    EXPECT_EQ(toWide(932, "a\x88"), u"a\uFFFD");
+    EXPECT_EQ(toWide(50220, "\x1B$B\x7F\x7F\x1B(Bx"), u"\uFFFDx");
+    EXPECT_EQ(MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, "a\x88", 2, nullptr, 0), 0);
+    EXPECT_EQ(GetLastError(), ERROR_NO_UNICODE_TRANSLATION);
+}
+
+TEST(CodePage, StatefulCodePagesRefuseFlagsAndDefaultCharacters) {
+    EXPECT_EQ(MultiByteToWideChar(CP_UTF7, MB_PRECOMPOSED, "a", 1, nullptr, 0), 0);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_FLAGS);
+    BOOL used = FALSE;
+    const char16_t a[] = u"a";
+    EXPECT_EQ(WideCharToMultiByte(50220, 0, a, 1, nullptr, 0, nullptr, &used), 0);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(WideCharToMultiByte(CP_UTF7, 0, a, 1, nullptr, 0, nullptr, nullptr), 1);
+}
+
+TEST(CodePage, ValidCodePages) {
+    for (UINT cp : {1252u, 65001u, 65000u, 932u, 50220u, 50221u, 50222u, 28591u, 28592u, 28605u, 1250u,
+                    1251u, 20866u, 21866u, 936u, 949u,   950u,   874u,   850u,   437u,   51932u, 54936u})
+        EXPECT_TRUE(IsValidCodePage(cp)) << cp;
+    for (UINT cp : {0u, 1u, 2u, 3u, 4711u, 1200u, 65002u})
+        EXPECT_FALSE(IsValidCodePage(cp)) << cp;
+}
+
+TEST(CodePage, ConvertersWorkOnSeveralThreadsAtOnce) {
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&failures] {
+            for (int i = 0; i < 200; ++i) {
+                if (toWide(50220, toBytes(50220, u"日本")) != u"日本" ||
+                    toWide(28592, toBytes(28592, u"Łódź")) != u"Łódź")
+                    ++failures;
+            }
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(failures.load(), 0);
 }
