@@ -165,14 +165,22 @@ public:
 class EInOutError : public Exception {
 public:
     using Exception::Exception;
-    int32_t ErrorCode = 0;
+    int32_t ErrorCode() const { return FErrorCode; }
+    void SetErrorCode(int32_t code) { FErrorCode = code; }
+
+private:
+    int32_t FErrorCode = 0;
 };
 
 // A failed operating-system call with its Windows error code.
 class EOSError : public Exception {
 public:
     using Exception::Exception;
-    uint32_t ErrorCode = 0;
+    uint32_t ErrorCode() const { return FErrorCode; }
+    void SetErrorCode(uint32_t code) { FErrorCode = code; }
+
+private:
+    uint32_t FErrorCode = 0;
 };
 
 // Raises the silent EAbort.
@@ -229,13 +237,18 @@ std::string Format(std::string_view format, std::initializer_list<TVarRec> args,
 // ---------------------------------------------------------------------------------
 // Numbers.
 
-// The run-time library's value parser: leading blanks, an optional sign, decimal digits
-// or "$"/"0x" hexadecimal. code is 0 on success, otherwise the 1-based position of the
-// first character that could not be taken (past the end for an empty or cut text).
+// The run-time library's value parser: leading blanks, an optional sign, then decimal
+// digits or "$" and hexadecimal digits, up to the end of the text. A decimal value must
+// fit the type; a hexadecimal one may use all its bits ("$FFFFFFFF" is -1 for 32 bits).
+// code is 0 on success, otherwise the 1-based position of the first character that could
+// not be taken (one past the end for an empty or cut text); value is then 0. The float
+// form reads digits, "." and an exponent, never the format settings.
 void Val(std::string_view s, int32_t& value, int32_t& code);
 void Val(std::string_view s, int64_t& value, int32_t& code);
 void Val(std::string_view s, double& value, int32_t& code);
 
+// The strict conversions (by Val) raise EConvertError; the Try forms leave value as it was
+// when they fail.
 int32_t StrToInt(std::string_view s);
 int64_t StrToInt64(std::string_view s);
 int32_t StrToIntDef(std::string_view s, int32_t defaultValue);
@@ -261,8 +274,9 @@ template <std::integral T> std::string IntToHex(T value, int32_t digits) {
     }
 }
 
-// Floating point by the decimal separator of the settings; 15 significant digits,
-// exponent form outside 1E-5 .. 1E15.
+// Floating point by the decimal separator of the settings: 15 significant digits, the
+// exponent form ("1,5E-7", "1E20") below 0.0001 and from 1E15 on. Reading allows blanks
+// around the number, a sign, the decimal separator and an exponent.
 std::string FloatToStr(double value);
 std::string FloatToStr(double value, const TFormatSettings& settings);
 double StrToFloat(std::string_view s);
