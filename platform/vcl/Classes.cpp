@@ -303,7 +303,13 @@ void TStrings::Move(int32_t CurIndex, int32_t NewIndex) {
         if (NewIndex < 0 || NewIndex >= GetCount())
             Error(SListIndexError, NewIndex);
         Delete(CurIndex);
-        InsertObject(NewIndex, text, object);
+        try {
+            InsertObject(NewIndex, text, object);
+        } catch (...) {
+            // Never lose the line: put it back where it was.
+            InsertObject(CurIndex, text, object);
+            throw;
+        }
     } catch (...) {
         EndUpdate();
         throw;
@@ -691,6 +697,20 @@ void TStringList::Exchange(int32_t Index1, int32_t Index2) {
     CheckIndex(Index2);
     Changing();
     std::swap(FList[size_t(Index1)], FList[size_t(Index2)]);
+    Changed();
+}
+
+void TStringList::Move(int32_t CurIndex, int32_t NewIndex) {
+    if (FSorted)
+        Error(SSortedListError, 0);
+    if (CurIndex == NewIndex)
+        return;
+    CheckIndex(CurIndex);
+    CheckIndex(NewIndex);
+    Changing();
+    TStringItem item = std::move(FList[size_t(CurIndex)]);
+    FList.erase(FList.begin() + CurIndex);
+    FList.insert(FList.begin() + NewIndex, std::move(item));
     Changed();
 }
 

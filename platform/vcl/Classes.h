@@ -252,6 +252,7 @@ public:
     void Clear() override;
     void Delete(int32_t Index) override;
     void Exchange(int32_t Index1, int32_t Index2) override;
+    void Move(int32_t CurIndex, int32_t NewIndex) override;
     // Sorted lists only: the first index whose text is not ordered before S, and whether
     // the text there equals S.
     virtual bool Find(const std::string& S, int32_t& Index) const;
