@@ -339,7 +339,13 @@ std::string TimeToStr(TDateTime time, const TFormatSettings& settings);
 std::string DateTimeToStr(TDateTime dateTime);
 std::string DateTimeToStr(TDateTime dateTime, const TFormatSettings& settings);
 
-// Reading by the order of ShortDateFormat and the separators of the settings.
+// Reading by the settings. A date is two or three numbers between DateSeparators in the
+// order of ShortDateFormat; without a year it is the current year, a year of one or two
+// digits lies in the hundred years that begin TwoDigitYearCenturyWindow years back. A
+// time is hour[:minute[:second[,fraction]]] (TimeSeparator, DecimalSeparator) with an
+// optional AM/PM mark (or the settings' texts) before or after it; the fraction counts as
+// a part of a second (",5" is 500 ms). Blanks around the parts are allowed. The Try forms
+// leave value as it was when they fail.
 TDateTime StrToDate(std::string_view s);
 TDateTime StrToDate(std::string_view s, const TFormatSettings& settings);
 TDateTime StrToDateDef(std::string_view s, TDateTime defaultValue);
