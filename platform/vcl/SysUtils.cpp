@@ -548,7 +548,8 @@ private:
         std::string digits(buf, res.ptr);
         if (type == 'x')
             for (char& c : digits)
-                c = char(std::toupper(static_cast<unsigned char>(c)));
+                if (c >= 'a' && c <= 'f')
+                    c = char(c - 'a' + 'A');
         if (precision.value_or(0) > int(digits.size()))
             digits.insert(0, size_t(*precision) - digits.size(), '0');
         return negative ? "-" + digits : digits;
