@@ -2,6 +2,7 @@
 
 #include "platform/vcl/SysConst.h"
 #include "platform/win/CodePage.h"
+#include "platform/win/File.h"
 #include "platform/win/Locale.h"
 
 #include <fcntl.h>
@@ -915,34 +916,47 @@ void THandleStream::SetSize(int64_t NewSize) {
 
 namespace {
 
-int openFile(const std::string& fileName, uint16_t mode, uint32_t rights) {
-    std::string path = win::AnsiToUtf8(fileName);
-    int flags = O_CLOEXEC;
-    if ((mode & fmCreate) == fmCreate) {
-        flags |= O_RDWR | O_CREAT | O_TRUNC;
-    } else {
-        switch (mode & 0x3) {
-        case fmOpenWrite:
-            flags |= O_WRONLY;
-            break;
-        case fmOpenReadWrite:
-            flags |= O_RDWR;
-            break;
-        default:
-            flags |= O_RDONLY;
-            break;
-        }
+int openFlags(uint16_t mode) {
+    if ((mode & fmCreate) == fmCreate)
+        return O_RDWR | O_CREAT | O_TRUNC;
+    switch (mode & 0x3) {
+    case fmOpenWrite:
+        return O_WRONLY;
+    case fmOpenReadWrite:
+        return O_RDWR;
+    default:
+        return O_RDONLY;
     }
-    int fd;
-    do {
-        fd = ::open(path.c_str(), flags, mode_t(rights));
-    } while (fd < 0 && errno == EINTR);
-    return fd;
 }
 
-// The system's text for errno, in the programs' code page.
-std::string errnoText(int error) {
-    return win::Utf8ToAnsi(std::strerror(error));
+// Opens through the file layer's path mapping and fault hook; -1 with the Windows error
+// code in error when that fails. A folder is refused as Windows refuses it.
+int openFile(const std::string& fileName, uint16_t mode, uint32_t rights, uint32_t& error) {
+    std::string native;
+    if (fileName.empty() || !win::MapPath(fileName, native)) {
+        error = win::ERROR_PATH_NOT_FOUND;
+        return -1;
+    }
+    if (int injected = win::InjectedFault("CreateFileA", native)) {
+        error = win::FileErrorFromErrno(injected, native);
+        return -1;
+    }
+    std::string path = win::AnsiToUtf8(native);
+    int fd;
+    do {
+        fd = ::open(path.c_str(), openFlags(mode) | O_CLOEXEC, mode_t(rights));
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        error = errno == EISDIR ? win::ERROR_ACCESS_DENIED : win::FileErrorFromErrno(errno, native);
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        error = win::ERROR_ACCESS_DENIED;
+        return -1;
+    }
+    return fd;
 }
 
 } // namespace
@@ -950,13 +964,14 @@ std::string errnoText(int error) {
 TFileStream::TFileStream(const std::string& AFileName, uint16_t Mode) : TFileStream(AFileName, Mode, 0666) {}
 
 TFileStream::TFileStream(const std::string& AFileName, uint16_t Mode, uint32_t Rights)
-    : THandleStream(openFile(AFileName, Mode, Rights)), FFileName(AFileName) {
+    : THandleStream(-1), FFileName(AFileName) {
+    uint32_t error = 0;
+    FHandle = openFile(AFileName, Mode, Rights, error);
     if (FHandle >= 0)
         return;
-    int error = errno;
     if ((Mode & fmCreate) == fmCreate)
-        throw EFCreateError(SFCreateErrorEx, {AFileName, errnoText(error)});
-    throw EFOpenError(SFOpenErrorEx, {AFileName, errnoText(error)});
+        throw EFCreateError(SFCreateErrorEx, {AFileName, SysErrorMessage(error)});
+    throw EFOpenError(SFOpenErrorEx, {AFileName, SysErrorMessage(error)});
 }
 
 TFileStream::~TFileStream() {

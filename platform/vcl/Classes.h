@@ -365,9 +365,10 @@ protected:
     int FHandle;
 };
 
-// A stream on a file opened by name (Windows-1252) with fmCreate or fmOpenRead/Write/
-// ReadWrite; raises EFCreateError or EFOpenError when the file cannot be created or
-// opened.
+// A stream on a file opened by name with fmCreate or fmOpenRead/Write/ReadWrite. The name
+// is Windows-1252 and goes through the file layer's path mapping (backslashes, drive
+// table). Raises EFCreateError or EFOpenError, with the system's German error text, when
+// the file cannot be created or opened; a folder is never opened as a file.
 class TFileStream : public THandleStream {
 public:
     TFileStream(const std::string& AFileName, uint16_t Mode);

@@ -605,7 +605,7 @@ int32_t VarArrayHighBound(const Variant& A, int32_t Dim) {
     return b.LowBound + b.ElementCount - 1;
 }
 
-size_t Variant::ElementOffset(std::initializer_list<int32_t> Indices) const {
+size_t Variant::ElementOffset(TIndices Indices) const {
     const TVarArray& data = ArrayData();
     if (Indices.size() != data.Bounds.size())
         throw EVariantBadIndexError(SVarArrayBounds);
@@ -624,11 +624,11 @@ size_t Variant::ElementOffset(std::initializer_list<int32_t> Indices) const {
     return offset;
 }
 
-Variant Variant::GetElement(std::initializer_list<int32_t> Indices) const {
+Variant Variant::GetElement(TIndices Indices) const {
     return ArrayData().Elements[ElementOffset(Indices)];
 }
 
-void Variant::PutElement(std::initializer_list<int32_t> Indices, const Variant& Value) {
+void Variant::PutElement(TIndices Indices, const Variant& Value) {
     size_t offset = ElementOffset(Indices);
     TVarType elementType = FVType & varTypeMask;
     Variant converted = elementType == varVariant ? Value : VarAsType(Value, elementType);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -74,6 +75,9 @@ enum TVariantRelationship { vrEqual, vrLessThan, vrGreaterThan, vrNotEqual };
 // varOleStr wide text; varCurrency holds a fixed-point value with four decimals.
 class Variant {
 public:
+    // One index per dimension of an array.
+    using TIndices = std::span<const int32_t>;
+
     Variant() = default;
     Variant(bool v) : FVType(varBoolean), FValue(int64_t(v)) {}
     // A character is a one-character text.
@@ -126,9 +130,15 @@ public:
 
     // Elements of a one-dimensional array, and of any array by a full index list.
     Variant operator[](int32_t Index) const { return GetElement({Index}); }
-    Variant GetElement(std::initializer_list<int32_t> Indices) const;
+    Variant GetElement(std::initializer_list<int32_t> Indices) const {
+        return GetElement(TIndices(Indices.begin(), Indices.size()));
+    }
+    Variant GetElement(TIndices Indices) const;
     // Converts Value to the array's element type (varVariant keeps it as it is).
-    void PutElement(std::initializer_list<int32_t> Indices, const Variant& Value);
+    void PutElement(std::initializer_list<int32_t> Indices, const Variant& Value) {
+        PutElement(TIndices(Indices.begin(), Indices.size()), Value);
+    }
+    void PutElement(TIndices Indices, const Variant& Value);
 
     // Equal type-aware values (see VarCompareValue); Null equals only Null.
     friend bool operator==(const Variant& A, const Variant& B);
@@ -159,7 +169,7 @@ private:
     friend TVariantRelationship VarCompareValue(const Variant& A, const Variant& B);
 
     const TVarArray& ArrayData() const;
-    size_t ElementOffset(std::initializer_list<int32_t> Indices) const;
+    size_t ElementOffset(TIndices Indices) const;
     [[noreturn]] void CastError(TVarType To) const;
     [[noreturn]] void OverflowError(TVarType To) const;
     int64_t IntegerValue(TVarType To) const;
@@ -228,6 +238,13 @@ inline Variant VarArrayGet(const Variant& A, std::initializer_list<int32_t> Indi
     return A.GetElement(Indices);
 }
 inline void VarArrayPut(Variant& A, const Variant& Value, std::initializer_list<int32_t> Indices) {
+    A.PutElement(Indices, Value);
+}
+// The same with indices counted at run time (one per dimension).
+inline Variant VarArrayGet(const Variant& A, Variant::TIndices Indices) {
+    return A.GetElement(Indices);
+}
+inline void VarArrayPut(Variant& A, const Variant& Value, Variant::TIndices Indices) {
     A.PutElement(Indices, Value);
 }
 

@@ -1,11 +1,13 @@
 #include "platform/vcl/Classes.h"
 #include "platform/win/CodePage.h"
+#include "platform/win/File.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -104,9 +106,43 @@ TEST_F(StreamFiles, FileErrorsCarryTheNameAndGermanText) {
         TFileStream s(badDir, fmCreate);
         FAIL() << "created";
     } catch (const EFCreateError& e) {
-        EXPECT_NE(e.Message().find("\"" + badDir + "\" kann nicht erstellt werden"), std::string::npos) << e.Message();
+        EXPECT_EQ(e.Message(), win::Utf8ToAnsi("Datei \"" + win::AnsiToUtf8(badDir) +
+                                               "\" kann nicht erstellt werden. Das System kann den "
+                                               "angegebenen Pfad nicht finden"))
+            << e.Message();
     }
     EXPECT_THROW(TFileStream(path("fehlt.txt"), fmOpenReadWrite), EFileStreamError);
+    EXPECT_THROW(TFileStream("", fmOpenRead), EFOpenError);
+}
+
+TEST_F(StreamFiles, FoldersAreNotFiles) {
+    // Linux would open a folder for reading; Windows refuses, and so do we.
+    std::filesystem::create_directory(FDir / "sub");
+    EXPECT_THROW(TFileStream(path("sub"), fmOpenRead), EFOpenError);
+    EXPECT_THROW(TFileStream(path("sub"), fmCreate), EFCreateError);
+    TStringList list;
+    EXPECT_THROW(list.LoadFromFile(path("sub")), EFOpenError);
+}
+
+TEST_F(StreamFiles, PathsGoThroughTheFileLayer) {
+    // Drive letters and backslashes of settings written on Windows.
+    win::SetDriveMapping("Q:", win::Utf8ToAnsi(FDir.string()));
+    {
+        TFileStream out("Q:\\drive.txt", fmCreate);
+        out.WriteBuffer("d", 1);
+    }
+    win::SetDriveMapping("Q:", "");
+    EXPECT_EQ(contents("drive.txt"), "d");
+    // A refusal injected for tests (they run as root) reaches the caller as an open error.
+    win::SetFileFault([](std::string_view call, const std::string&) { return call == "CreateFileA" ? EACCES : 0; });
+    try {
+        TFileStream in(path("drive.txt"), fmOpenRead);
+        ADD_FAILURE() << "opened";
+    } catch (const EFOpenError& e) {
+        EXPECT_NE(e.Message().find("Zugriff verweigert"), std::string::npos) << e.Message();
+    }
+    win::SetFileFault(nullptr);
+    EXPECT_NO_THROW(TFileStream(path("drive.txt"), fmOpenRead));
 }
 
 TEST_F(StreamFiles, FileNamesAreWindows1252) {

@@ -273,6 +273,13 @@ TEST(VariantArray, TwoDimensionsAndStartValues) {
     for (int i = 1; i <= 2; ++i)
         for (int j = -1; j <= 1; ++j)
             EXPECT_EQ(VarArrayGet(grid, {i, j}).AsInteger(), i * 10 + j);
+    // Indices counted at run time, one per dimension.
+    std::vector<int32_t> at = {2, 1};
+    EXPECT_EQ(VarArrayGet(grid, at).AsInteger(), 21);
+    VarArrayPut(grid, 5, at);
+    EXPECT_EQ(grid.GetElement({2, 1}).AsInteger(), 5);
+    at.pop_back();
+    EXPECT_THROW((void)VarArrayGet(grid, at), EVariantBadIndexError);
 
     EXPECT_EQ(VarArrayCreate({0, 0}, varString)[0].VType(), varString);
     EXPECT_EQ(VarArrayCreate({0, 0}, varString)[0].AsString(), "");
