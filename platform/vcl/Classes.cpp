@@ -13,7 +13,9 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <numeric>
+#include <stdexcept>
 
 namespace vcl {
 
@@ -458,73 +460,47 @@ void TStrings::SetTextStr(const std::string& Value) {
 }
 
 std::string TStrings::CommaText() const {
-    // CommaText always uses "," and '"' in the loose form.
-    struct Saved {
-        TStrings& self;
-        char delimiter, quote;
-        bool strict;
-        ~Saved() {
-            self.FDelimiter = delimiter;
-            self.FQuoteChar = quote;
-            self.FStrictDelimiter = strict;
-        }
-    };
-    auto& self = const_cast<TStrings&>(*this);
-    Saved saved{self, FDelimiter, FQuoteChar, FStrictDelimiter};
-    self.FDelimiter = ',';
-    self.FQuoteChar = '"';
-    self.FStrictDelimiter = false;
-    return DelimitedText();
+    return JoinDelimited(',', '"', false);
 }
 
 void TStrings::SetCommaText(const std::string& Value) {
-    char delimiter = FDelimiter, quote = FQuoteChar;
-    bool strict = FStrictDelimiter;
-    FDelimiter = ',';
-    FQuoteChar = '"';
-    FStrictDelimiter = false;
-    try {
-        SetDelimitedText(Value);
-    } catch (...) {
-        FDelimiter = delimiter;
-        FQuoteChar = quote;
-        FStrictDelimiter = strict;
-        throw;
-    }
-    FDelimiter = delimiter;
-    FQuoteChar = quote;
-    FStrictDelimiter = strict;
+    SplitDelimited(Value, ',', '"', false);
 }
 
 std::string TStrings::DelimitedText() const {
+    return JoinDelimited(FDelimiter, FQuoteChar, FStrictDelimiter);
+}
+
+void TStrings::SetDelimitedText(const std::string& Value) {
+    SplitDelimited(Value, FDelimiter, FQuoteChar, FStrictDelimiter);
+}
+
+std::string TStrings::JoinDelimited(char delimiter, char quoteChar, bool strict) const {
     std::string result;
     for (int32_t i = 0; i < GetCount(); ++i) {
         std::string item = Get(i);
         bool quote = item.empty() || std::any_of(item.begin(), item.end(), [&](char c) {
-                         return c == FQuoteChar || c == FDelimiter ||
-                                (!FStrictDelimiter && static_cast<unsigned char>(c) <= ' ');
+                         return c == quoteChar || c == delimiter || (!strict && static_cast<unsigned char>(c) <= ' ');
                      });
         if (i > 0)
-            result += FDelimiter;
+            result += delimiter;
         if (!quote) {
             result += item;
             continue;
         }
-        result += FQuoteChar;
+        result += quoteChar;
         for (char c : item) {
-            if (c == FQuoteChar)
-                result += FQuoteChar;
+            if (c == quoteChar)
+                result += quoteChar;
             result += c;
         }
-        result += FQuoteChar;
+        result += quoteChar;
     }
     return result;
 }
 
-void TStrings::SetDelimitedText(const std::string& Value) {
-    auto isBlank = [&](size_t p) {
-        return !FStrictDelimiter && p < Value.size() && static_cast<unsigned char>(Value[p]) <= ' ';
-    };
+void TStrings::SplitDelimited(const std::string& Value, char delimiter, char quoteChar, bool strict) {
+    auto isBlank = [&](size_t p) { return !strict && p < Value.size() && static_cast<unsigned char>(Value[p]) <= ' '; };
     BeginUpdate();
     try {
         Clear();
@@ -533,13 +509,13 @@ void TStrings::SetDelimitedText(const std::string& Value) {
             ++p;
         while (p < Value.size()) {
             std::string item;
-            if (Value[p] == FQuoteChar) {
+            if (Value[p] == quoteChar) {
                 // Quoted: up to the closing quote, a doubled quote standing for one.
                 ++p;
                 while (p < Value.size()) {
-                    if (Value[p] == FQuoteChar) {
-                        if (p + 1 < Value.size() && Value[p + 1] == FQuoteChar) {
-                            item += FQuoteChar;
+                    if (Value[p] == quoteChar) {
+                        if (p + 1 < Value.size() && Value[p + 1] == quoteChar) {
+                            item += quoteChar;
                             p += 2;
                             continue;
                         }
@@ -550,15 +526,15 @@ void TStrings::SetDelimitedText(const std::string& Value) {
                 }
             } else {
                 size_t start = p;
-                while (p < Value.size() && Value[p] != FDelimiter &&
-                       (FStrictDelimiter || static_cast<unsigned char>(Value[p]) > ' '))
+                while (p < Value.size() && Value[p] != delimiter &&
+                       (strict || static_cast<unsigned char>(Value[p]) > ' '))
                     ++p;
                 item = Value.substr(start, p - start);
             }
             Add(item);
             while (isBlank(p))
                 ++p;
-            if (p < Value.size() && Value[p] == FDelimiter) {
+            if (p < Value.size() && Value[p] == delimiter) {
                 // A delimiter at the very end stands before one more, empty item.
                 if (p + 1 == Value.size())
                     Add(std::string());
@@ -845,6 +821,8 @@ int64_t TStream::CopyFrom(TStream* Source, int64_t Count) {
         Source->SetPosition(0);
         Count = Source->Size();
     }
+    if (Count <= 0)
+        return 0;
     constexpr int32_t chunk = 64 * 1024;
     std::vector<char> buffer(size_t(std::min<int64_t>(std::max<int64_t>(Count, 1), chunk)));
     int64_t left = Count;
@@ -994,9 +972,11 @@ int32_t TMemoryStream::Read(void* Buffer, int32_t Count) {
 int32_t TMemoryStream::Write(const void* Buffer, int32_t Count) {
     if (Count <= 0 || FPosition < 0)
         return 0;
+    if (FPosition > std::numeric_limits<int64_t>::max() - Count)
+        throw EStreamError(SMemoryStreamError);
     int64_t end = FPosition + Count;
     if (end > GetSize())
-        FData.resize(size_t(end));
+        Grow(end);
     std::memcpy(FData.data() + FPosition, Buffer, size_t(Count));
     FPosition = end;
     return Count;
@@ -1017,10 +997,20 @@ int64_t TMemoryStream::Seek(int64_t Offset, TSeekOrigin Origin) {
     return FPosition;
 }
 
+void TMemoryStream::Grow(int64_t NewSize) {
+    try {
+        FData.resize(size_t(NewSize));
+    } catch (const std::bad_alloc&) {
+        throw EStreamError(SMemoryStreamError);
+    } catch (const std::length_error&) {
+        throw EStreamError(SMemoryStreamError);
+    }
+}
+
 void TMemoryStream::SetSize(int64_t NewSize) {
     if (NewSize < 0)
         NewSize = 0;
-    FData.resize(size_t(NewSize));
+    Grow(NewSize);
     if (FPosition > NewSize)
         FPosition = NewSize;
 }

@@ -220,6 +220,9 @@ protected:
     [[noreturn]] static void Error(const TResStringRec& Msg, int32_t Data);
 
 private:
+    std::string JoinDelimited(char delimiter, char quoteChar, bool strict) const;
+    void SplitDelimited(const std::string& Value, char delimiter, char quoteChar, bool strict);
+
     int32_t FUpdateCount = 0;
     char FDelimiter = ',';
     char FQuoteChar = '"';
@@ -338,7 +341,7 @@ public:
     void ReadBuffer(void* Buffer, int32_t Count);
     void WriteBuffer(const void* Buffer, int32_t Count);
     // Copies Count bytes from Source's position; Count 0 copies all of Source from its
-    // start. Returns the count copied.
+    // start; a negative Count copies nothing. Returns the count copied.
     int64_t CopyFrom(TStream* Source, int64_t Count);
 
     int64_t Position() { return Seek(0, soCurrent); }
@@ -406,6 +409,9 @@ protected:
     int64_t GetSize() override { return int64_t(FData.size()); }
 
 private:
+    // Resizes the content; EStreamError when memory runs out.
+    void Grow(int64_t NewSize);
+
     std::vector<uint8_t> FData;
     int64_t FPosition = 0;
 };

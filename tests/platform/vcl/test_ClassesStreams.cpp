@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 
 using namespace vcl;
@@ -212,6 +213,14 @@ TEST(MemoryStream, PositionSizeAndGaps) {
     EXPECT_EQ(m.Position(), 0);
 }
 
+TEST(MemoryStream, GrowingBeyondMemoryFails) {
+    TMemoryStream m;
+    m.WriteBuffer("ab", 2);
+    m.SetPosition(std::numeric_limits<int64_t>::max() - 1);
+    EXPECT_THROW(m.WriteBuffer("xyz", 3), EStreamError);
+    EXPECT_EQ(m.Size(), 2);
+}
+
 TEST(MemoryStream, CopyFrom) {
     TStringStream source("0123456789");
     TMemoryStream target;
@@ -224,8 +233,11 @@ TEST(MemoryStream, CopyFrom) {
     EXPECT_EQ(part.CopyFrom(&source, 3), 3);
     EXPECT_EQ(part.DataString(), "234");
     EXPECT_EQ(source.Position(), 5);
-    // More than the source holds fails.
+    // More than the source holds fails; a negative count copies nothing.
     EXPECT_THROW(part.CopyFrom(&source, 6), EReadError);
+    source.SetPosition(0);
+    EXPECT_EQ(part.CopyFrom(&source, -1), 0);
+    EXPECT_EQ(source.Position(), 0);
 }
 
 TEST(MemoryStream, LoadFromStreamTakesAllOfIt) {
