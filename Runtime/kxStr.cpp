@@ -1,26 +1,184 @@
 #include "Runtime/kxStr.h"
 
+#include "platform/vcl/Classes.h"
+#include "platform/vcl/SysUtils.h"
 #include "platform/win/CodePage.h"
+#include "platform/win/Kernel.h"
+#include "platform/win/Locale.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+
+namespace {
+
+using Table = std::array<unsigned char, 256>;
+
+const Table& upperTable() {
+    return win::UpperCaseTable1252();
+}
+
+inline unsigned char byteOf(char c) {
+    return static_cast<unsigned char>(c);
+}
+
+inline bool isWhite(char c) {
+    return byteOf(c) <= 32 || byteOf(c) == 160;
+}
+
+bool equalUpper(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    const Table& up = upperTable();
+    for (size_t i = 0; i < a.size(); ++i)
+        if (up[byteOf(a[i])] != up[byteOf(b[i])])
+            return false;
+    return true;
+}
+
+} // namespace
+
+// ---- Character classes --------------------------------------------------------------
+
+bool CharIsUpper(char C) {
+    return (win::CharType1252(byteOf(C)) & win::C1_UPPER) != 0;
+}
+
+bool CharIsLower(char C) {
+    return (win::CharType1252(byteOf(C)) & win::C1_LOWER) != 0;
+}
+
+bool CharIsHex(char C) {
+    return (win::CharType1252(byteOf(C)) & win::C1_DIGIT) != 0 || (C >= 'A' && C <= 'F') || (C >= 'a' && C <= 'f');
+}
+
+bool CharInSet(char C, const TCharSet& Set) {
+    return Set.test(byteOf(C));
+}
+
+// ---- Case mapping -------------------------------------------------------------------
 
 std::string UpperCase(std::string_view Text) {
-    const auto& upper = win::UpperCaseTable1252();
+    const Table& up = upperTable();
     std::string result(Text);
     for (char& c : result)
-        c = static_cast<char>(upper[static_cast<unsigned char>(c)]);
+        c = static_cast<char>(up[byteOf(c)]);
     return result;
 }
 
-uint32_t HashOf(std::string_view Text, bool IgnoreCase) {
-    const auto& upper = win::UpperCaseTable1252();
-    uint32_t h = 0;
+std::string AnsiUpperCase(std::string_view Text) {
+    return UpperCase(Text);
+}
+
+std::string LowerCase(std::string_view Text) {
+    std::u16string wide = win::AnsiToWide(Text);
+    win::CharLowerBuffW(wide.data(), static_cast<win::DWORD>(wide.size()));
+    return win::WideToAnsi(wide);
+}
+
+std::string AnsiLowerCase(std::string_view Text) {
+    return LowerCase(Text);
+}
+
+// ---- Comparison ---------------------------------------------------------------------
+
+int32_t CompareString(std::string_view A, std::string_view B, bool CaseSensitive) {
+    return win::CollateCompareAnsi(A, B, !CaseSensitive);
+}
+
+// The collation reports 0 exactly when the code units agree, so equality needs no collator.
+bool SameString(std::string_view A, std::string_view B, bool CaseSensitive) {
+    return CaseSensitive ? A == B : equalUpper(A, B);
+}
+
+int32_t CompareText(std::string_view A, std::string_view B) {
+    return win::CollateCompareAnsi(A, B, true);
+}
+
+bool AnsiSameText(std::string_view A, std::string_view B) {
+    return equalUpper(A, B);
+}
+
+bool SameText(std::string_view A, std::string_view B, bool UseLocale) {
+    if (UseLocale)
+        return AnsiSameText(A, B);
+    if (A.size() != B.size())
+        return false;
+    auto ascii = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; };
+    for (size_t i = 0; i < A.size(); ++i)
+        if (ascii(A[i]) != ascii(B[i]))
+            return false;
+    return true;
+}
+
+bool CompareStringEx(std::string_view Pattern, std::string_view Text, TkxCompareKind Kind, bool CaseSensitive) {
+    switch (Kind) {
+    case ckContains:
+        return Pos(Pattern, Text, CaseSensitive) > 0;
+    case ckStartsWith:
+        return StartsText(Pattern, Text, CaseSensitive);
+    case ckEndsWith:
+        return EndsText(Pattern, Text, CaseSensitive);
+    default:
+        return SameString(Pattern, Text, CaseSensitive);
+    }
+}
+
+// Pos = 1 without searching past the start: same result, no scan of the whole text.
+bool StartsText(std::string_view Pattern, std::string_view Text, bool CaseSensitive) {
+    if (Pattern.empty() || Pattern.size() > Text.size())
+        return false;
+    return SameString(Pattern, Text.substr(0, Pattern.size()), CaseSensitive);
+}
+
+bool EndsText(std::string_view Pattern, std::string_view Text, bool CaseSensitive) {
+    if (Pattern.empty())
+        return true;
+    std::string_view tail = Pattern.size() > Text.size() ? Text : Text.substr(Text.size() - Pattern.size());
+    return SameString(Pattern, tail, CaseSensitive);
+}
+
+int32_t CompareWith(std::string_view Text, const std::vector<std::string>& Values, bool CaseSensitive) {
+    for (size_t i = 0; i < Values.size(); ++i)
+        if (SameString(Text, Values[i], CaseSensitive))
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
+bool ContainedText(std::string_view Text, const std::vector<std::string>& Values, bool CaseSensitive) {
+    return CompareWith(Text, Values, CaseSensitive) >= 0;
+}
+
+std::string QuotedStr(std::string_view Text, char Quote) {
+    if (Quote == '\0')
+        return std::string(Text);
+    std::string result;
+    result.reserve(Text.size() + 2);
+    result += Quote;
     for (char c : Text) {
-        unsigned char b = static_cast<unsigned char>(c);
-        if (IgnoreCase)
-            b = upper[b];
-        h = ((h << 2) | (h >> 30)) ^ b;
+        result += c;
+        if (c == Quote)
+            result += Quote;
+    }
+    result += Quote;
+    return result;
+}
+
+// ---- Hashing ------------------------------------------------------------------------
+
+// The table gives the same bytes as UpperCase without building the upper-case copy.
+uint32_t HashOf(std::string_view Text, bool IgnoreCase) {
+    uint32_t h = 0;
+    if (IgnoreCase) {
+        const Table& up = upperTable();
+        for (char c : Text)
+            h = ((h << 2) | (h >> 30)) ^ up[byteOf(c)];
+    } else {
+        for (char c : Text)
+            h = ((h << 2) | (h >> 30)) ^ byteOf(c);
     }
     return h;
 }
@@ -37,38 +195,605 @@ uint32_t HashOfInt64(int64_t N) {
     return HashOf(std::string_view(buf, static_cast<size_t>(len)));
 }
 
-int32_t Pos(std::string_view Pattern, std::string_view Text, bool CaseSensitive, int32_t From, int32_t MaxLength,
-            bool Forward, int32_t Default) {
-    const auto& upper = win::UpperCaseTable1252();
-    auto same = [&](char a, char b) {
-        return CaseSensitive ? a == b : upper[static_cast<unsigned char>(a)] == upper[static_cast<unsigned char>(b)];
-    };
-    int64_t n = std::min<int64_t>(static_cast<int64_t>(Text.size()), std::max(MaxLength, 0));
-    int64_t m = static_cast<int64_t>(Pattern.size());
+int32_t CompareHash(std::string_view Text, const std::vector<uint32_t>& Hashes, bool CaseSensitive) {
+    uint32_t h = HashOf(Text, !CaseSensitive);
+    for (size_t i = 0; i < Hashes.size(); ++i)
+        if (Hashes[i] == h)
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
+bool ContainedHash(std::string_view Text, const std::vector<uint32_t>& Hashes, bool CaseSensitive) {
+    return CompareHash(Text, Hashes, CaseSensitive) >= 0;
+}
+
+// ---- Numbers ------------------------------------------------------------------------
+
+namespace {
+
+// A leading "0x" in any case becomes "$", which the value parser reads as hexadecimal.
+std::string hexPrefixed(std::string_view text) {
+    if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+        return "$" + std::string(text.substr(2));
+    return std::string(text);
+}
+
+std::string numberText(std::string_view text) {
+    return hexPrefixed(Trim(text));
+}
+
+} // namespace
+
+int32_t StrToInt(std::string_view Text) {
+    return vcl::StrToInt(numberText(Text));
+}
+
+int64_t StrToInt64(std::string_view Text) {
+    return vcl::StrToInt64(numberText(Text));
+}
+
+int32_t StrToIntDef(std::string_view Text, int32_t Default) {
+    int32_t value = 0;
+    return vcl::TryStrToInt(numberText(Text), value) ? value : Default;
+}
+
+int64_t StrToInt64Def(std::string_view Text, int64_t Default) {
+    int64_t value = 0;
+    return vcl::TryStrToInt64(numberText(Text), value) ? value : Default;
+}
+
+int32_t HexToInt(std::string_view Text) {
+    if (Text.find('$') != std::string_view::npos)
+        return StrToInt(Text);
+    return StrToInt("$" + std::string(Text));
+}
+
+std::string IntToHex(int64_t N) {
+    char buf[24];
+    int len = std::snprintf(buf, sizeof buf, "%llX", static_cast<unsigned long long>(N));
+    return std::string(buf, static_cast<size_t>(len));
+}
+
+bool IsNumeric(std::string_view Text) {
+    return !Text.empty() && std::all_of(Text.begin(), Text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool IsHexNumeric(std::string_view Text) {
+    return !Text.empty() && std::all_of(Text.begin(), Text.end(), CharIsHex);
+}
+
+bool IsInteger(std::string_view Text) {
+    int32_t value = 0, code = 0;
+    vcl::Val(hexPrefixed(Text), value, code);
+    return code == 0;
+}
+
+bool IsInt64(std::string_view Text) {
+    int64_t value = 0;
+    int32_t code = 0;
+    vcl::Val(hexPrefixed(Text), value, code);
+    return code == 0;
+}
+
+int32_t NumBackPos(std::string_view Text) {
+    size_t i = Text.size();
+    while (i > 0 && Text[i - 1] >= '0' && Text[i - 1] <= '9')
+        --i;
+    return i == Text.size() ? 0 : static_cast<int32_t>(i + 1);
+}
+
+int64_t StrToOrd(std::string_view Text) {
+    int64_t sum = 0;
+    for (size_t i = 0; i < Text.size(); ++i)
+        sum += static_cast<int64_t>(i + 1) * byteOf(Text[i]);
+    return sum;
+}
+
+int32_t OrdinalOf(std::string_view Text, bool Upper) {
+    if (Text.empty())
+        return -1;
+    return Upper ? upperTable()[byteOf(Text[0])] : byteOf(Text[0]);
+}
+
+int32_t StrCount(std::string_view Text, char C) {
+    return static_cast<int32_t>(std::count(Text.begin(), Text.end(), C));
+}
+
+// ---- Trimming -----------------------------------------------------------------------
+
+std::string Trim(std::string_view Text) {
+    size_t b = 0, e = Text.size();
+    while (b < e && isWhite(Text[b]))
+        ++b;
+    while (e > b && isWhite(Text[e - 1]))
+        --e;
+    return std::string(Text.substr(b, e - b));
+}
+
+std::string TrimRight(std::string_view Text) {
+    size_t e = Text.size();
+    while (e > 0 && isWhite(Text[e - 1]))
+        --e;
+    return std::string(Text.substr(0, e));
+}
+
+int32_t TrimLength(std::string_view Text) {
+    size_t b = 0, e = Text.size();
+    while (b < e && isWhite(Text[b]))
+        ++b;
+    while (e > b && isWhite(Text[e - 1]))
+        --e;
+    return static_cast<int32_t>(e - b);
+}
+
+// ---- Text builders ------------------------------------------------------------------
+
+std::string MkStr(std::string_view Text, int32_t Count) {
+    if (Count <= 0 || Text.empty())
+        return {};
+    if (Text.size() == 1)
+        return std::string(static_cast<size_t>(Count), Text[0]);
+    std::string result;
+    result.reserve(Text.size() * static_cast<size_t>(Count));
+    for (int32_t i = 0; i < Count; ++i)
+        result += Text;
+    return result;
+}
+
+std::string BracketString(std::string_view Text, int32_t Index) {
+    if (Text.empty())
+        return {};
+    const TBracket& b = Brackets[(Index >= 0 && Index < int32_t(Brackets.size())) ? size_t(Index) : 0];
+    std::string result;
+    result.reserve(b.Open.size() + Text.size() + b.Close.size());
+    result.append(b.Open).append(Text).append(b.Close);
+    return result;
+}
+
+std::string StrFillToLeft(std::string_view Text, char Fill, uint16_t Width) {
+    std::string result(Text);
+    if (result.size() < Width)
+        result.append(Width - result.size(), Fill);
+    return result;
+}
+
+int32_t MaxLength(std::string_view Text) {
+    if (Text.find('\r') == std::string_view::npos)
+        return static_cast<int32_t>(Text.size());
+    size_t longest = 0, start = 0;
+    for (size_t i = 0; i <= Text.size(); ++i) {
+        if (i == Text.size() || Text[i] == '\r' || Text[i] == '\n') {
+            longest = std::max(longest, i - start);
+            if (i + 1 < Text.size() && Text[i] == '\r' && Text[i + 1] == '\n')
+                ++i;
+            start = i + 1;
+        }
+    }
+    return static_cast<int32_t>(longest);
+}
+
+std::string sIf(bool Condition, std::string_view TrueText, std::string_view FalseText) {
+    return std::string(Condition ? TrueText : FalseText);
+}
+
+std::string AddPathDelim(std::string_view Text, char Delimiter) {
+    std::string result(Text);
+    if (!result.empty() && result.back() != Delimiter)
+        result += Delimiter;
+    return result;
+}
+
+std::string AddPathDelimEx(std::string_view Text) {
+    return AddPathDelim(Text, Text.find('/') != std::string_view::npos ? '/' : '\\');
+}
+
+std::string AddDirSeparator(std::string_view Text) {
+    return AddPathDelim(Text, '/');
+}
+
+std::string AddDirSeparatorEx(std::string_view Text) {
+    return AddPathDelimEx(Text);
+}
+
+std::string CutLastDirSeparator(std::string_view Text) {
+    std::string result = Trim(Text);
+    if (!result.empty() && result.back() == '/')
+        result.pop_back();
+    return result;
+}
+
+std::string RectToStr(const TRect& Rect) {
+    return std::to_string(Rect.Left) + ";" + std::to_string(Rect.Top) + ";" + std::to_string(Rect.Right) + ";" +
+           std::to_string(Rect.Bottom);
+}
+
+TRect StrToRectDef(std::string_view Text, const TRect& Default) {
+    TRect result = Default;
+    int32_t* fields[] = {&result.Left, &result.Top, &result.Right, &result.Bottom};
+    const std::string text = Trim(Text);
+    int32_t from = 1;
+    for (int32_t* field : fields) {
+        if (from == -1)
+            break;
+        *field = StrToIntDef(StrGetToken(text, ";", from), *field);
+    }
+    return result;
+}
+
+std::string FormatDateTime(std::string_view Format, double Value) {
+    static constexpr std::string_view kChoice = "\x89!";
+    static constexpr std::string_view kSeparator = "\x89\xA1";
+    std::string_view format = Format;
+    if (format.substr(0, kChoice.size()) == kChoice) {
+        format.remove_prefix(kChoice.size());
+        size_t sep = format.find(kSeparator);
+        // Without a separator both alternatives are the whole rest.
+        if (sep != std::string_view::npos)
+            format = Value == 0 ? format.substr(0, sep) : format.substr(sep + kSeparator.size());
+    }
+    std::string expanded(format);
+    if (expanded.find("%D") != std::string::npos)
+        expanded = StringReplace(expanded, "%D", vcl::FormatDateTime(vcl::FormatSettings().ShortDateFormat, Value),
+                                 rfReplaceAll);
+    return vcl::FormatDateTime(expanded, Value);
+}
+
+std::string TimeString(double Value) {
+    uint16_t h = 0, m = 0, s = 0, ms = 0;
+    vcl::DecodeTime(Value, h, m, s, ms);
+    char buf[32];
+    int len = std::snprintf(buf, sizeof buf, "%.2d%.2d%.2d%.3d", h, m, s, ms);
+    return std::string(buf, static_cast<size_t>(len));
+}
+
+std::string TimeStringHex(double Value) {
+    char buf[16];
+    int len = std::snprintf(buf, sizeof buf, "%.7X", static_cast<unsigned>(std::stoul(TimeString(Value))));
+    return std::string(buf, static_cast<size_t>(len));
+}
+
+// ---- Files and command line ---------------------------------------------------------
+
+std::string SaveAnsiStrToFile(std::string_view Text, const std::string& FileName) {
+    vcl::TFileStream file(FileName, vcl::fmCreate);
+    constexpr size_t kChunk = size_t(1) << 30;
+    for (size_t done = 0; done < Text.size();) {
+        size_t n = std::min(kChunk, Text.size() - done);
+        file.WriteBuffer(Text.data() + done, static_cast<int32_t>(n));
+        done += n;
+    }
+    return FileName;
+}
+
+std::string SaveStrToFile(std::string_view Text, const std::string& FileName) {
+    return SaveAnsiStrToFile(Text, FileName);
+}
+
+int32_t GetParamIndex(std::string_view Name) {
+    std::vector<std::string> params = win::SplitCommandLine(win::GetCommandLineA());
+    for (size_t i = 1; i < params.size(); ++i)
+        if (AnsiSameText(params[i], Name))
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
+bool ParamExists(std::string_view Name) {
+    return GetParamIndex(Name) >= 0;
+}
+
+// ---- Password scrambler -------------------------------------------------------------
+
+namespace {
+
+struct ScramblerSettings {
+    uint32_t Constant = DefaultScramblerConstant;
+    std::string Filler{DefaultScramblerFiller};
+
+    ScramblerSettings() {
+        if (const char* c = std::getenv("KX_SCRAMBLER_CONSTANT"); c && validConstant(c))
+            Constant = static_cast<uint32_t>(std::strtoul(c, nullptr, 10));
+        if (const char* f = std::getenv("KX_SCRAMBLER_FILLER"); f && validFiller(f))
+            Filler = f;
+    }
+    static bool validConstant(std::string_view text) { return IsNumeric(text) && text.size() <= 5; }
+    static bool validFiller(std::string_view text) { return text.size() == 8; }
+};
+
+ScramblerSettings& scrambler() {
+    static ScramblerSettings settings;
+    return settings;
+}
+
+constexpr size_t kGroup = 5;
+
+// Bytes of the image that Encrypt writes for a text of length n: n + 1 rounded up to
+// even, at least 10.
+size_t blockLength(size_t n) {
+    return std::max<size_t>(10, (n + 2) & ~size_t(1));
+}
+
+int32_t groupValue(std::string_view digits, size_t k) {
+    return StrToIntDef(digits.substr(k * kGroup, kGroup), 0) - static_cast<int32_t>(scrambler().Constant);
+}
+
+// Digits in the form Encrypt writes: the words of the whole block in full five-digit
+// groups, each at least the constant and within 16 bits after it, then only zero fill.
+// A plain password of digits is not taken for a scrambled one.
+bool isScrambled(std::string_view digits) {
+    if (digits.size() < kGroup)
+        return false;
+    int32_t first = groupValue(digits, 0);
+    if (first < 0 || first > 0xFFFF)
+        return false;
+    size_t words = blockLength(static_cast<size_t>(first & 0xFF)) / 2;
+    if (digits.size() < words * kGroup)
+        return false;
+    for (size_t k = 1; k < words; ++k) {
+        int32_t v = groupValue(digits, k);
+        if (v < 0 || v > 0xFFFF)
+            return false;
+    }
+    return digits.find_first_not_of('0', words * kGroup) == std::string_view::npos;
+}
+
+} // namespace
+
+uint32_t ScramblerConstant() {
+    return scrambler().Constant;
+}
+
+std::string ScramblerFiller() {
+    return scrambler().Filler;
+}
+
+void SetScramblerSettings(uint32_t Constant, std::string_view Filler) {
+    if (Constant < 100000)
+        scrambler().Constant = Constant;
+    if (ScramblerSettings::validFiller(Filler))
+        scrambler().Filler = std::string(Filler);
+}
+
+std::string Encrypt(std::string_view Text, int32_t Width) {
+    std::array<unsigned char, 256> image{};
+    size_t n = std::min<size_t>(Text.size(), 255);
+    image[0] = static_cast<unsigned char>(n);
+    std::string body(Text.substr(0, n));
+    if (n == 0) {
+        body = std::to_string(win::GetTickCount());
+    } else {
+        while (body.size() < 10)
+            body = (body + body).substr(0, 255);
+    }
+    std::memcpy(image.data() + 1, body.data(), std::min<size_t>(body.size(), 255));
+
+    size_t length = blockLength(n);
+    uint32_t constant = scrambler().Constant;
+    std::string result;
+    result.reserve(std::max<size_t>(length / 2 * 6, Width > 0 ? size_t(Width) : 0));
+    char buf[16];
+    for (size_t i = 0; i < length; i += 2) {
+        uint32_t word = image[i] | (uint32_t(image[i + 1]) << 8);
+        int len = std::snprintf(buf, sizeof buf, "%5.5u", word + constant);
+        result.append(buf, static_cast<size_t>(len));
+    }
+    if (Width > 0 && result.size() < size_t(Width))
+        result.append(size_t(Width) - result.size(), '0');
+    return result;
+}
+
+std::string Decrypt(std::string_view Digits) {
+    if (Digits.empty())
+        return {};
+    if (!IsNumeric(Digits) || !isScrambled(Digits))
+        return std::string(Digits);
+    std::array<unsigned char, 256> image{};
+    image[0] = 35;
+    std::fill(image.begin() + 1, image.begin() + 36, ' ');
+    size_t groups = std::min<size_t>((Digits.size() + kGroup - 1) / kGroup, 128);
+    for (size_t k = 0; k < groups; ++k) {
+        int32_t v = groupValue(Digits, k);
+        if (v < 0)
+            continue; // zero fill
+        image[2 * k] = static_cast<unsigned char>(v & 0xFF);
+        image[2 * k + 1] = static_cast<unsigned char>((v >> 8) & 0xFF);
+    }
+    return std::string(reinterpret_cast<const char*>(image.data() + 1), image[0]);
+}
+
+std::string EncrClsIDEx(std::string_view Text) {
+    std::string r = Encrypt(Text, 32);
+    // A generator of our own, so that the process-wide one is left alone.
+    std::mt19937 engine(static_cast<uint32_t>(std::chrono::system_clock::now().time_since_epoch().count()));
+    std::uniform_int_distribution<size_t> pick(0, 7);
+    const std::string filler = scrambler().Filler;
+    for (char& c : r)
+        if (c == '0')
+            c = filler[pick(engine)];
+    while (r.size() % 32 != 0)
+        r += filler[pick(engine)];
+
+    std::string result;
+    result.reserve(r.size() / 32 * 38);
+    for (size_t b = 0; b < r.size(); b += 32) {
+        std::string_view block = std::string_view(r).substr(b, 32);
+        result.append("{")
+            .append(block.substr(0, 8))
+            .append("-")
+            .append(block.substr(8, 4))
+            .append("-")
+            .append(block.substr(12, 4))
+            .append("-")
+            .append(block.substr(16, 4))
+            .append("-")
+            .append(block.substr(20, 12))
+            .append("}");
+    }
+    return result;
+}
+
+// ---- Search -------------------------------------------------------------------------
+
+namespace {
+
+// Windows shorter than this are scanned directly: building the skip table would cost
+// more than it saves. The result is the same either way.
+constexpr int64_t kShortWindow = 32;
+
+using SkipTable = std::array<int32_t, 256>;
+
+// 0-based start of the first match in t[from, n), or -1.
+int64_t forwardExact(const char* t, int64_t n, const char* p, int64_t m, int64_t from) {
+    if (m == 1) {
+        const void* hit = std::memchr(t + from, p[0], static_cast<size_t>(n - from));
+        return hit ? static_cast<const char*>(hit) - t : -1;
+    }
+    const size_t rest = static_cast<size_t>(m - 1);
+    if (n - from < kShortWindow) {
+        for (int64_t s = from; s + m <= n; ++s)
+            if (t[s] == p[0] && std::memcmp(t + s + 1, p + 1, rest) == 0)
+                return s;
+        return -1;
+    }
+    SkipTable skip;
+    skip.fill(static_cast<int32_t>(m));
+    for (int64_t i = 0; i < m - 1; ++i)
+        skip[byteOf(p[i])] = static_cast<int32_t>(m - 1 - i);
+    const unsigned char last = byteOf(p[m - 1]);
+    for (int64_t e = from + m - 1; e < n;) {
+        unsigned char c = byteOf(t[e]);
+        if (c == last && std::memcmp(t + e - m + 1, p, rest) == 0)
+            return e - m + 1;
+        e += skip[c];
+    }
+    return -1;
+}
+
+bool matchesUpper(const char* t, const char* p, int64_t m, const Table& up) {
+    for (int64_t i = 0; i < m; ++i)
+        if (up[byteOf(t[i])] != up[byteOf(p[i])])
+            return false;
+    return true;
+}
+
+int64_t forwardIgnoreCase(const char* t, int64_t n, const char* p, int64_t m, int64_t from) {
+    const Table& up = upperTable();
+    if (n - from < kShortWindow) {
+        for (int64_t s = from; s + m <= n; ++s)
+            if (matchesUpper(t + s, p, m, up))
+                return s;
+        return -1;
+    }
+    // The shifts by upper-case form, spread over every byte so that the loop needs one look-up.
+    SkipTable byUpper;
+    byUpper.fill(static_cast<int32_t>(m));
+    for (int64_t i = 0; i < m - 1; ++i)
+        byUpper[up[byteOf(p[i])]] = static_cast<int32_t>(m - 1 - i);
+    SkipTable skip;
+    for (int c = 0; c < 256; ++c)
+        skip[size_t(c)] = byUpper[up[size_t(c)]];
+    const unsigned char last = up[byteOf(p[m - 1])];
+    for (int64_t e = from + m - 1; e < n;) {
+        unsigned char c = byteOf(t[e]);
+        if (up[c] == last && matchesUpper(t + e - m + 1, p, m - 1, up))
+            return e - m + 1;
+        e += skip[c];
+    }
+    return -1;
+}
+
+// 0-based start of the last match lying in t[from, n), or -1.
+int64_t backward(const char* t, int64_t n, const char* p, int64_t m, int64_t from, bool caseSensitive) {
+    if (caseSensitive && m == 1) {
+        const void* hit = memrchr(t + from, p[0], static_cast<size_t>(n - from));
+        return hit ? static_cast<const char*>(hit) - t : -1;
+    }
+    const Table& up = upperTable();
+    for (int64_t s = n - m; s >= from; --s) {
+        bool match = caseSensitive ? (t[s] == p[0] && std::memcmp(t + s + 1, p + 1, size_t(m - 1)) == 0)
+                                   : matchesUpper(t + s, p, m, up);
+        if (match)
+            return s;
+    }
+    return -1;
+}
+
+} // namespace
+
+int32_t PosA(std::string_view Pattern, std::string_view Text, bool CaseSensitive, int32_t From, int32_t MaxLength,
+             bool Forward, int32_t Default) {
+    const int64_t n = std::min<int64_t>(static_cast<int64_t>(Text.size()), std::max<int32_t>(MaxLength, 0));
+    const int64_t m = static_cast<int64_t>(Pattern.size());
     if (m == 0 || n < m || (Forward && From < 1))
         return Default;
-    int64_t first = std::max<int64_t>(From, 1);
-    auto matchAt = [&](int64_t p) {
-        for (int64_t i = 0; i < m; ++i)
-            if (!same(Text[static_cast<size_t>(p - 1 + i)], Pattern[static_cast<size_t>(i)]))
-                return false;
-        return true;
-    };
-    if (Forward) {
-        for (int64_t p = first; p + m - 1 <= n; ++p)
-            if (matchAt(p))
-                return static_cast<int32_t>(p);
-    } else {
-        for (int64_t p = n - m + 1; p >= first; --p)
-            if (matchAt(p))
-                return static_cast<int32_t>(p);
+    const int64_t from = std::max<int32_t>(From, 1) - 1;
+    if (n - from < m)
+        return Default;
+    int64_t hit = !Forward        ? backward(Text.data(), n, Pattern.data(), m, from, CaseSensitive)
+                  : CaseSensitive ? forwardExact(Text.data(), n, Pattern.data(), m, from)
+                                  : forwardIgnoreCase(Text.data(), n, Pattern.data(), m, from);
+    return hit < 0 ? Default : static_cast<int32_t>(hit + 1);
+}
+
+int32_t Pos(std::string_view Pattern, std::string_view Text, bool CaseSensitive, int32_t From, int32_t MaxLength,
+            bool Forward, int32_t Default) {
+    return PosA(Pattern, Text, CaseSensitive, From, MaxLength, Forward, Default);
+}
+
+int32_t BackPos(std::string_view Pattern, std::string_view Text, bool CaseSensitive, int32_t From, int32_t MaxLength) {
+    return PosA(Pattern, Text, CaseSensitive, From, MaxLength, false, 0);
+}
+
+int32_t PosW(std::u16string_view Pattern, std::u16string_view Text, bool CaseSensitive, int32_t From, int32_t MaxLength,
+             bool Forward, int32_t Default) {
+    const int64_t n = std::min<int64_t>(static_cast<int64_t>(Text.size()), std::max<int32_t>(MaxLength, 0));
+    const int64_t m = static_cast<int64_t>(Pattern.size());
+    if (m == 0 || n < m || (Forward && From < 1))
+        return Default;
+    const int64_t from = std::max<int32_t>(From, 1) - 1;
+    if (n - from < m)
+        return Default;
+    std::u16string upperText, upperPattern;
+    if (!CaseSensitive) {
+        upperText.assign(Text.substr(0, static_cast<size_t>(n)));
+        upperPattern.assign(Pattern);
+        win::CharUpperBuffW(upperText.data(), static_cast<win::DWORD>(upperText.size()));
+        win::CharUpperBuffW(upperPattern.data(), static_cast<win::DWORD>(upperPattern.size()));
+        Text = upperText;
+        Pattern = upperPattern;
     }
+    std::u16string_view window = Text.substr(0, static_cast<size_t>(n));
+    size_t hit = Forward ? window.find(Pattern, static_cast<size_t>(from)) : window.rfind(Pattern);
+    if (hit == std::u16string_view::npos || static_cast<int64_t>(hit) < from)
+        return Default;
+    return static_cast<int32_t>(hit + 1);
+}
+
+int32_t AnyPos(const std::vector<std::string>& Patterns, std::string_view Text, bool CaseSensitive, int32_t From,
+               bool Forward, int32_t Default) {
+    for (const std::string& pattern : Patterns)
+        if (int32_t p = Pos(pattern, Text, CaseSensitive, From, std::numeric_limits<int32_t>::max(), Forward, 0); p > 0)
+            return p;
     return Default;
 }
 
+// ---- Tokens -------------------------------------------------------------------------
+
+namespace {
+
+// The delimiter at c (1-based in rest) lies inside the first quoted stretch of rest.
+// Looks for the opening quote only before c, so a text without quotes is never rescanned.
+bool insideFirstQuotes(std::string_view rest, int32_t c) {
+    size_t open = rest.substr(0, static_cast<size_t>(c - 1)).find('"');
+    if (open == std::string_view::npos)
+        return false;
+    size_t close = rest.find('"', open + 1);
+    return close != std::string_view::npos && close > static_cast<size_t>(c - 1);
+}
+
+} // namespace
+
 std::string StrGetToken(std::string_view Text, std::string_view Delimiter, bool CaseSensitive, bool HonourQuotes,
                         int32_t& From) {
-    (void)HonourQuotes;
     if (From < 1)
         return {};
     if (static_cast<size_t>(From) > Text.size()) {
@@ -77,6 +802,9 @@ std::string StrGetToken(std::string_view Text, std::string_view Delimiter, bool 
     }
     std::string_view rest = Text.substr(static_cast<size_t>(From - 1));
     int32_t c = Pos(Delimiter, rest, CaseSensitive);
+    if (HonourQuotes)
+        while (c > 0 && insideFirstQuotes(rest, c))
+            c = Pos(Delimiter, rest, CaseSensitive, c + 1);
     if (c == 0) {
         From = -1;
         return std::string(rest);
@@ -89,4 +817,129 @@ std::string StrGetToken(std::string_view Text, std::string_view Delimiter, bool 
 
 std::string StrGetToken(std::string_view Text, std::string_view Delimiter, int32_t& From) {
     return StrGetToken(Text, Delimiter, true, false, From);
+}
+
+// ---- Replacement --------------------------------------------------------------------
+
+std::string StringReplace(std::string_view Text, std::string_view OldPattern, std::string_view NewPattern,
+                          uint32_t Flags) {
+    if (Text.empty())
+        return {};
+    if (OldPattern.empty())
+        return std::string(Text);
+    const bool caseSensitive = (Flags & rfIgnoreCase) == 0;
+    std::string result;
+    result.reserve(Text.size());
+    int32_t from = 1;
+    while (true) {
+        int32_t p = Pos(OldPattern, Text, caseSensitive, from);
+        if (p == 0)
+            break;
+        result.append(Text.substr(size_t(from - 1), size_t(p - from))).append(NewPattern);
+        from = p + static_cast<int32_t>(OldPattern.size());
+        if ((Flags & rfReplaceAll) == 0 || size_t(from) > Text.size())
+            break;
+    }
+    if (size_t(from) <= Text.size())
+        result.append(Text.substr(size_t(from - 1)));
+    return result;
+}
+
+std::string StringReplace(std::string_view Text, const std::vector<std::string>& OldPatterns,
+                          const std::vector<std::string>& NewPatterns, uint32_t Flags) {
+    std::string result(Text);
+    for (size_t i = 0; i < OldPatterns.size() && i < NewPatterns.size(); ++i)
+        result = StringReplace(result, OldPatterns[i], NewPatterns[i], Flags);
+    return result;
+}
+
+std::string StringReplace(std::string_view Text, const std::vector<std::string>& OldPatterns,
+                          std::string_view NewPattern, uint32_t Flags) {
+    std::string result(Text);
+    for (const std::string& old : OldPatterns)
+        result = StringReplace(result, old, NewPattern, Flags);
+    return result;
+}
+
+std::string StringReplaceAll(std::string_view Text, std::string_view OldPattern, std::string_view NewPattern,
+                             bool CaseSensitive) {
+    const uint32_t flags = rfReplaceAll | (CaseSensitive ? 0 : rfIgnoreCase);
+    std::string result = StringReplace(Text, OldPattern, NewPattern, flags);
+    if (Pos(OldPattern, NewPattern, CaseSensitive) > 0)
+        return result; // every pass would bring the pattern back
+    while (Pos(OldPattern, result, CaseSensitive) > 0)
+        result = StringReplace(result, OldPattern, NewPattern, flags);
+    return result;
+}
+
+// ---- Small parsers ------------------------------------------------------------------
+
+std::string ExtractValue(std::string_view Text, std::string_view Name, char Separator, char Delimiter) {
+    std::string key(Name);
+    key += Separator;
+    int32_t p = 0;
+    for (int32_t from = 1;; from = p + 1) {
+        p = Pos(key, Text, false, from);
+        if (p == 0)
+            return {};
+        if (p == 1 || Text[size_t(p - 2)] == Delimiter || isWhite(Text[size_t(p - 2)]))
+            break;
+    }
+    std::string_view value = Text.substr(size_t(p - 1) + key.size());
+    if (!value.empty() && value[0] == '"') {
+        value.remove_prefix(1);
+        value = value.substr(0, value.find('"'));
+    } else {
+        value = value.substr(0, value.find(Delimiter));
+    }
+    return Trim(value);
+}
+
+std::string Fetch(std::string& S, std::string_view Delimiter, bool Delete, bool CaseSensitive, bool Forward) {
+    int32_t p = Pos(Delimiter, S, CaseSensitive, 1, std::numeric_limits<int32_t>::max(), Forward);
+    std::string result;
+    if (p == 0) {
+        result = S;
+        if (Delete)
+            S.clear();
+    } else if (Forward) {
+        result = S.substr(0, size_t(p - 1));
+        if (Delete)
+            S.erase(0, size_t(p - 1) + Delimiter.size());
+    } else {
+        result = S.substr(size_t(p));
+        if (Delete)
+            S.erase(size_t(p - 1));
+    }
+    return result;
+}
+
+std::string SubStr(std::string_view Text, int32_t Index, std::string_view Delimiter) {
+    if (Index < 0 || Text.empty() || (Index == 0 && Text.substr(0, 1) == Delimiter))
+        return {};
+    int32_t start = 1;
+    for (int32_t i = 0; i < Index; ++i) {
+        int32_t p = Pos(Delimiter, Text, true, start);
+        if (p == 0)
+            return {};
+        start = p + static_cast<int32_t>(Delimiter.size());
+        if (size_t(start) > Text.size())
+            return {};
+    }
+    std::string_view field = Text.substr(size_t(start - 1));
+    if (StartsText(Delimiter, field, false))
+        return {};
+    int32_t end = Pos(Delimiter, field, true, 2);
+    return std::string(end == 0 ? field : field.substr(0, size_t(end - 1)));
+}
+
+void SplitString(std::string_view Text, std::string_view Delimiter, std::string& Left, std::string& Right) {
+    int32_t p = Pos(Delimiter, Text, true);
+    if (p == 0) {
+        Left = std::string(Text);
+        Right.clear();
+        return;
+    }
+    Left = std::string(Text.substr(0, size_t(p - 1)));
+    Right = std::string(Text.substr(size_t(p - 1) + Delimiter.size()));
 }
