@@ -28,12 +28,13 @@ function(kx_folder_library name dir)
     kx_library(${name} SOURCES ${sources} DEPS ${ARG_DEPS})
 endfunction()
 
-# kx_test(NAME DIR [DEPS target...])
+# kx_test(NAME DIR [DEPS target...] [FIXTURE fixture] [ENVIRONMENT VAR=value...])
 # One GoogleTest executable from every .cpp file of a test folder. Each test runs with
 # HOME, the XDG folders and the platform's KX_ folders pointed into the build tree, so
-# that no test touches the machine's real files.
+# that no test touches the machine's real files. FIXTURE names a CTest fixture (such as the
+# database servers) that every test of the executable requires.
 function(kx_test name dir)
-    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "" "FIXTURE" "DEPS;ENVIRONMENT" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
     if(NOT sources)
         return()
@@ -45,8 +46,15 @@ function(kx_test name dir)
     set(home ${CMAKE_BINARY_DIR}/testenv/${name})
     file(MAKE_DIRECTORY ${home}/config ${home}/data ${home}/cache ${home}/runtime ${home}/registry
          ${home}/session)
-    gtest_discover_tests(${name}
-        DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT
-            "HOME=${home};XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;XDG_CACHE_HOME=${home}/cache;XDG_RUNTIME_DIR=${home}/runtime;KX_REGISTRY_DIR=${home}/registry;KX_SESSION_DIR=${home}/session;KX_FIXTURES_DIR=${PROJECT_SOURCE_DIR}/tests/fixtures;TZ=Europe/Berlin;LC_ALL=C.UTF-8")
+    # The environment goes through `env` as the tests' launcher: a list-valued ENVIRONMENT
+    # property does not survive gtest_discover_tests (every item but the first is lost).
+    set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR env
+        HOME=${home} XDG_CONFIG_HOME=${home}/config XDG_DATA_HOME=${home}/data XDG_CACHE_HOME=${home}/cache
+        XDG_RUNTIME_DIR=${home}/runtime KX_REGISTRY_DIR=${home}/registry KX_SESSION_DIR=${home}/session
+        KX_FIXTURES_DIR=${PROJECT_SOURCE_DIR}/tests/fixtures TZ=Europe/Berlin LC_ALL=C.UTF-8 ${ARG_ENVIRONMENT})
+    set(extra)
+    if(ARG_FIXTURE)
+        set(extra PROPERTIES FIXTURES_REQUIRED ${ARG_FIXTURE})
+    endif()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 ${extra})
 endfunction()

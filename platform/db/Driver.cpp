@@ -1,0 +1,73 @@
+#include "platform/db/Driver.h"
+
+#include "platform/db/Fake.h"
+#include "platform/db/Firebird.h"
+#include "platform/db/MariaDB.h"
+#include "platform/db/Params.h"
+#include "platform/db/PostgreSQL.h"
+
+namespace db {
+
+const char* ErrorKindName(ErrorKind kind) {
+    switch (kind) {
+    case ErrorKind::Other:
+        return "Other";
+    case ErrorKind::LockConflict:
+        return "LockConflict";
+    case ErrorKind::Deadlock:
+        return "Deadlock";
+    case ErrorKind::UpdateConflict:
+        return "UpdateConflict";
+    case ErrorKind::UniqueViolation:
+        return "UniqueViolation";
+    case ErrorKind::PrimaryKeyViolation:
+        return "PrimaryKeyViolation";
+    case ErrorKind::ForeignKeyViolation:
+        return "ForeignKeyViolation";
+    case ErrorKind::Transliteration:
+        return "Transliteration";
+    case ErrorKind::ConnectionLost:
+        return "ConnectionLost";
+    case ErrorKind::TransactionLost:
+        return "TransactionLost";
+    }
+    return "?";
+}
+
+void Statement::Bind(const std::string& name, const Value& value) {
+    int index = FindParamName(ParamNames(), name);
+    if (index < 0)
+        throw EDbError("Parameter '" + name + "' nicht gefunden", ErrorKind::Other);
+    Bind(size_t(index), value);
+}
+
+namespace {
+
+ConnectionFactory& Factory() {
+    static ConnectionFactory factory;
+    return factory;
+}
+
+} // namespace
+
+void SetConnectionFactory(ConnectionFactory factory) {
+    Factory() = std::move(factory);
+}
+
+std::unique_ptr<Connection> CreateConnection(Dialect dialect) {
+    if (Factory())
+        return Factory()(dialect);
+    switch (dialect) {
+    case Dialect::Firebird:
+        return std::make_unique<FirebirdConnection>();
+    case Dialect::PostgreSQL:
+        return std::make_unique<PostgreSQLConnection>();
+    case Dialect::MariaDB:
+        return std::make_unique<MariaDBConnection>();
+    case Dialect::Fake:
+        return std::make_unique<FakeConnection>(std::make_shared<FakeScript>());
+    }
+    return nullptr;
+}
+
+} // namespace db
