@@ -42,6 +42,16 @@ struct FILETIME {
 constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;
 
+// COM-style results.
+constexpr HRESULT S_OK = 0;
+constexpr HRESULT S_FALSE = 1;
+constexpr HRESULT E_FAIL = HRESULT(0x80004005);
+constexpr HRESULT E_INVALIDARG = HRESULT(0x80070057);
+constexpr HRESULT E_NOT_SUFFICIENT_BUFFER = HRESULT(0x8007007A);
+constexpr HRESULT HRESULT_FROM_WIN32(DWORD error) {
+    return HRESULT(error) <= 0 ? HRESULT(error) : HRESULT((error & 0x0000FFFF) | 0x80070000);
+}
+
 // Standard and generic access rights, shared by every kind of object.
 constexpr DWORD DELETE = 0x00010000;
 constexpr DWORD READ_CONTROL = 0x00020000;
