@@ -794,7 +794,7 @@ HRESULT GetCurrentThemeName(LPWSTR themeFileName, int maxNameChars, LPWSTR color
                 {sizeBuff, maxSizeChars, u"NormalSize"}};
     for (const auto& o : outs)
         if (o.buffer && (o.size <= 0 || size_t(o.size) <= o.text.size()))
-            return HRESULT_INSUFFICIENT_BUFFER;
+            return E_NOT_SUFFICIENT_BUFFER;
     for (const auto& o : outs)
         if (o.buffer) {
             std::copy(o.text.begin(), o.text.end(), o.buffer);

@@ -70,10 +70,6 @@ BOOL IsAppThemed();
 HRESULT GetCurrentThemeName(LPWSTR themeFileName, int maxNameChars, LPWSTR colorBuff, int maxColorChars,
                             LPWSTR sizeBuff, int maxSizeChars);
 
-constexpr HRESULT S_OK = 0;
-constexpr HRESULT E_FAIL = HRESULT(0x80004005);
-constexpr HRESULT E_INVALIDARG = HRESULT(0x80070057);
-constexpr HRESULT HRESULT_INSUFFICIENT_BUFFER = HRESULT(0x8007007A);
 
 // ---- Version resources ----
 

@@ -461,7 +461,7 @@ TEST_F(ModuleTest, ThemeFunctionsFollowTheVisualStyleSetting) {
         }
     }
     SetVisualStyles(true);
-    EXPECT_EQ(name(file, 5, color, 1024, size, 1024), HRESULT_INSUFFICIENT_BUFFER);
+    EXPECT_EQ(name(file, 5, color, 1024, size, 1024), E_NOT_SUFFICIENT_BUFFER);
     FreeLibrary(ux);
 }
 
