@@ -1,0 +1,563 @@
+// The driver layer beside the bare client library, on the same statements: "<case>/kx" runs
+// through db::Connection, "<case>/ref" straight on fbclient, libpq or Connector/C. Embedded
+// Firebird needs nothing; PostgreSQL and MariaDB come from the servers the test fixtures
+// start (KX_DB_SERVER_DIR, see tests/fixtures/db/dbserver) and are skipped without them.
+#include "platform/db/Firebird.h"
+
+#include <benchmark/benchmark.h>
+#include <ibase.h>
+#include <libpq-fe.h>
+#include <mysql.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kKeys = 1000, kScanRows = 100000, kInsertRows = 1000;
+
+std::map<std::string, std::string> ServerFile(const std::string& kind) {
+    std::map<std::string, std::string> out;
+    const char* dir = std::getenv("KX_DB_SERVER_DIR");
+    std::ifstream in(std::string(dir ? dir : "") + "/" + kind + ".env");
+    std::string line;
+    while (std::getline(in, line))
+        if (size_t eq = line.find('='); eq != std::string::npos)
+            out[line.substr(0, eq)] = line.substr(eq + 1);
+    return out;
+}
+
+// One database per kind, filled once: B_KEY (1,000 rows), B_SCAN (100,000 rows), B_INS.
+struct Database {
+    db::Dialect Dialect;
+    db::ConnectParams Params;
+};
+
+void Fill(db::Connection& c) {
+    for (const char* t : {"B_KEY", "B_SCAN", "B_INS"}) {
+        try {
+            c.ExecuteDirect(std::string("drop table ") + t);
+        } catch (const db::EDbError&) {
+        }
+    }
+    c.ExecuteDirect("create table B_KEY (ID integer not null primary key, S varchar(40), N numeric(15,2))");
+    c.ExecuteDirect("create table B_SCAN (ID integer not null primary key, S varchar(40), N numeric(15,2))");
+    c.ExecuteDirect("create table B_INS (ID integer not null, S varchar(40), N numeric(15,2))");
+    for (const char* t : {"B_KEY", "B_SCAN"}) {
+        c.Begin();
+        auto ins = c.Prepare(std::string("insert into ") + t + " (ID, S, N) values (:ID, :S, :N)");
+        for (int i = 1; i <= (std::strcmp(t, "B_KEY") == 0 ? kKeys : kScanRows); ++i) {
+            ins->Bind(size_t(0), i);
+            ins->Bind(size_t(1), "M\xFCller Stra\xDF"
+                                 "e " +
+                                     std::to_string(i));
+            ins->Bind(size_t(2), db::Decimal::FromCoefficient(i * 137, 2));
+            ins->Execute();
+        }
+        c.Commit();
+    }
+}
+
+std::optional<Database>& Get(db::Dialect d) {
+    static std::map<db::Dialect, std::optional<Database>> made;
+    auto it = made.find(d);
+    if (it != made.end())
+        return it->second;
+    std::optional<Database> out;
+    std::string tag = "kxbench" + std::to_string(::getpid());
+    try {
+        Database x{d, {}};
+        if (d == db::Dialect::Firebird) {
+            x.Params.Database = "/tmp/" + tag + ".fdb";
+            x.Params.User = "SYSDBA";
+            db::FirebirdConnection::CreateDatabase(x.Params, "WIN1252", true);
+        } else if (d == db::Dialect::PostgreSQL) {
+            auto env = ServerFile("postgresql");
+            if (env.empty())
+                return made[d] = std::nullopt;
+            x.Params.Host = env["KX_PG_HOST"];
+            x.Params.Port = std::atoi(env["KX_PG_PORT"].c_str());
+            x.Params.User = env["KX_PG_USER"];
+            x.Params.Database = "postgres";
+            auto admin = db::CreateConnection(d);
+            admin->Open(x.Params);
+            admin->ExecuteDirect("drop database if exists " + tag);
+            admin->ExecuteDirect("create database " + tag);
+            x.Params.Database = tag;
+        } else {
+            auto env = ServerFile("mariadb");
+            if (env.empty())
+                return made[d] = std::nullopt;
+            x.Params.Host = env["KX_MY_SOCKET"];
+            x.Params.User = env["KX_MY_USER"];
+            x.Params.Password = env["KX_MY_PASSWORD"];
+            auto admin = db::CreateConnection(d);
+            admin->Open(x.Params);
+            admin->ExecuteDirect("drop database if exists " + tag);
+            admin->ExecuteDirect("create database " + tag + " character set latin1");
+            x.Params.Database = tag;
+        }
+        auto c = db::CreateConnection(d);
+        c->Open(x.Params);
+        Fill(*c);
+        out = x;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "no benchmark database: %s\n", e.what());
+    }
+    return made[d] = out;
+}
+
+std::unique_ptr<db::Connection> Open(benchmark::State& state, db::Dialect d) {
+    auto& x = Get(d);
+    if (!x) {
+        state.SkipWithError("server not running (start it with tests/fixtures/db/dbserver)");
+        return nullptr;
+    }
+    auto c = db::CreateConnection(d);
+    c->Open(x->Params);
+    return c;
+}
+
+// ---- our layer
+
+void SelectByKeyKx(benchmark::State& state, db::Dialect d) {
+    auto c = Open(state, d);
+    if (!c)
+        return;
+    auto s = c->Prepare("select ID, S, N from B_KEY where ID = :ID");
+    std::vector<db::Value> row;
+    int key = 0;
+    for (auto _ : state) {
+        s->Bind(size_t(0), key++ % kKeys + 1);
+        s->Execute();
+        s->Fetch(row);
+        s->CloseCursor();
+        benchmark::DoNotOptimize(row);
+    }
+}
+
+void InsertKx(benchmark::State& state, db::Dialect d) {
+    auto c = Open(state, d);
+    if (!c)
+        return;
+    auto s = c->Prepare("insert into B_INS (ID, S, N) values (:ID, :S, :N)");
+    for (auto _ : state) {
+        c->Begin();
+        for (int i = 0; i < kInsertRows; ++i) {
+            s->Bind(size_t(0), i);
+            s->Bind(size_t(1), "row " + std::to_string(i));
+            s->Bind(size_t(2), db::Decimal::FromCoefficient(i, 2));
+            s->Execute();
+        }
+        c->Commit();
+        state.PauseTiming();
+        c->ExecuteDirect("delete from B_INS");
+        state.ResumeTiming();
+    }
+}
+
+void ScanKx(benchmark::State& state, db::Dialect d) {
+    auto c = Open(state, d);
+    if (!c)
+        return;
+    auto s = c->Prepare("select ID, S, N from B_SCAN");
+    std::vector<db::Value> row;
+    for (auto _ : state) {
+        s->Execute();
+        int n = 0;
+        while (s->Fetch(row))
+            ++n;
+        if (n != kScanRows)
+            state.SkipWithError("short scan");
+    }
+}
+
+// ---- bare Firebird: the same work as the layer does (a transaction per statement outside
+// an explicit one, values converted to text and decimals).
+
+struct FbRef {
+    isc_db_handle Db = 0;
+    ISC_STATUS_ARRAY St = {};
+    explicit FbRef(const db::ConnectParams& p) {
+        char dpb[] = {isc_dpb_version1,
+                      isc_dpb_user_name,
+                      6,
+                      'S',
+                      'Y',
+                      'S',
+                      'D',
+                      'B',
+                      'A',
+                      isc_dpb_lc_ctype,
+                      7,
+                      'W',
+                      'I',
+                      'N',
+                      '1',
+                      '2',
+                      '5',
+                      '2'};
+        if (isc_attach_database(St, 0, p.Database.c_str(), &Db, sizeof dpb, dpb))
+            std::abort();
+    }
+    ~FbRef() { isc_detach_database(St, &Db); }
+    isc_tr_handle Start() {
+        static char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
+                             isc_tpb_nowait};
+        isc_tr_handle tr = 0;
+        if (isc_start_transaction(St, &tr, 1, &Db, sizeof tpb, tpb))
+            std::abort();
+        return tr;
+    }
+};
+
+struct FbRow {
+    XSQLDA* Out;
+    std::vector<std::vector<char>> Data;
+    std::vector<short> Nulls;
+    explicit FbRow(int n) : Out(static_cast<XSQLDA*>(std::calloc(1, XSQLDA_LENGTH(n)))), Nulls(size_t(n)) {
+        Out->version = SQLDA_VERSION1;
+        Out->sqln = short(n);
+    }
+    ~FbRow() { std::free(Out); }
+    void Bind() {
+        Data.resize(size_t(Out->sqld));
+        for (int i = 0; i < Out->sqld; ++i) {
+            Data[size_t(i)].resize(size_t(Out->sqlvar[i].sqllen) + 2);
+            Out->sqlvar[i].sqldata = Data[size_t(i)].data();
+            Out->sqlvar[i].sqlind = &Nulls[size_t(i)];
+        }
+    }
+    // What a caller does with the row: the text and the decimal taken out.
+    void Read(std::string& s, int64_t& n) const {
+        const XSQLVAR& v = Out->sqlvar[1];
+        short len;
+        std::memcpy(&len, v.sqldata, 2);
+        s.assign(v.sqldata + 2, size_t(len));
+        std::memcpy(&n, Out->sqlvar[2].sqldata, sizeof n);
+    }
+};
+
+void SelectByKeyRefFb(benchmark::State& state) {
+    auto& x = Get(db::Dialect::Firebird);
+    FbRef fb(x->Params);
+    isc_stmt_handle st = 0;
+    isc_dsql_allocate_statement(fb.St, &fb.Db, &st);
+    isc_tr_handle tr = fb.Start();
+    FbRow out(3);
+    isc_dsql_prepare(fb.St, &tr, &st, 0, "select ID, S, N from B_KEY where ID = ?", 3, out.Out);
+    isc_commit_transaction(fb.St, &tr);
+    out.Bind();
+    FbRow in(1);
+    isc_dsql_describe_bind(fb.St, &st, 1, in.Out);
+    ISC_INT64 key = 0;
+    short keyNull = 0;
+    in.Out->sqlvar[0].sqltype = SQL_INT64 | 1;
+    in.Out->sqlvar[0].sqldata = reinterpret_cast<char*>(&key);
+    in.Out->sqlvar[0].sqlind = &keyNull;
+    std::string s;
+    int64_t n = 0;
+    int i = 0;
+    for (auto _ : state) {
+        key = i++ % kKeys + 1;
+        tr = fb.Start();
+        isc_dsql_execute(fb.St, &tr, &st, 1, in.Out);
+        if (isc_dsql_fetch(fb.St, &st, 1, out.Out) == 0)
+            out.Read(s, n);
+        isc_dsql_free_statement(fb.St, &st, DSQL_close);
+        isc_commit_transaction(fb.St, &tr);
+        benchmark::DoNotOptimize(s);
+    }
+    isc_dsql_free_statement(fb.St, &st, DSQL_drop);
+}
+
+void InsertRefFb(benchmark::State& state) {
+    auto& x = Get(db::Dialect::Firebird);
+    FbRef fb(x->Params);
+    isc_stmt_handle st = 0;
+    isc_dsql_allocate_statement(fb.St, &fb.Db, &st);
+    isc_tr_handle tr = fb.Start();
+    isc_dsql_prepare(fb.St, &tr, &st, 0, "insert into B_INS (ID, S, N) values (?, ?, ?)", 3, nullptr);
+    isc_commit_transaction(fb.St, &tr);
+    FbRow in(3);
+    isc_dsql_describe_bind(fb.St, &st, 1, in.Out);
+    ISC_INT64 id = 0, num = 0;
+    char text[64];
+    short nulls[3] = {};
+    in.Out->sqlvar[0].sqltype = SQL_INT64 | 1;
+    in.Out->sqlvar[0].sqldata = reinterpret_cast<char*>(&id);
+    in.Out->sqlvar[1].sqltype = SQL_VARYING | 1;
+    in.Out->sqlvar[1].sqldata = text;
+    in.Out->sqlvar[2].sqltype = SQL_INT64 | 1;
+    in.Out->sqlvar[2].sqlscale = -2;
+    in.Out->sqlvar[2].sqldata = reinterpret_cast<char*>(&num);
+    for (int k = 0; k < 3; ++k)
+        in.Out->sqlvar[k].sqlind = &nulls[k];
+    for (auto _ : state) {
+        tr = fb.Start();
+        for (int i = 0; i < kInsertRows; ++i) {
+            id = i;
+            num = i;
+            std::string s = "row " + std::to_string(i);
+            short len = short(s.size());
+            std::memcpy(text, &len, 2);
+            std::memcpy(text + 2, s.data(), s.size());
+            in.Out->sqlvar[1].sqllen = len;
+            isc_dsql_execute(fb.St, &tr, &st, 1, in.Out);
+        }
+        isc_commit_transaction(fb.St, &tr);
+        state.PauseTiming();
+        tr = fb.Start();
+        isc_dsql_execute_immediate(fb.St, &fb.Db, &tr, 0, "delete from B_INS", 3, nullptr);
+        isc_commit_transaction(fb.St, &tr);
+        state.ResumeTiming();
+    }
+    isc_dsql_free_statement(fb.St, &st, DSQL_drop);
+}
+
+void ScanRefFb(benchmark::State& state) {
+    auto& x = Get(db::Dialect::Firebird);
+    FbRef fb(x->Params);
+    isc_stmt_handle st = 0;
+    isc_dsql_allocate_statement(fb.St, &fb.Db, &st);
+    isc_tr_handle tr = fb.Start();
+    FbRow out(3);
+    isc_dsql_prepare(fb.St, &tr, &st, 0, "select ID, S, N from B_SCAN", 3, out.Out);
+    isc_commit_transaction(fb.St, &tr);
+    out.Bind();
+    std::string s;
+    int64_t n = 0;
+    for (auto _ : state) {
+        tr = fb.Start();
+        isc_dsql_execute(fb.St, &tr, &st, 1, nullptr);
+        while (isc_dsql_fetch(fb.St, &st, 1, out.Out) == 0)
+            out.Read(s, n);
+        isc_dsql_free_statement(fb.St, &st, DSQL_close);
+        isc_commit_transaction(fb.St, &tr);
+    }
+    isc_dsql_free_statement(fb.St, &st, DSQL_drop);
+}
+
+// ---- bare libpq
+
+PGconn* PgOpen(benchmark::State& state) {
+    auto& x = Get(db::Dialect::PostgreSQL);
+    if (!x) {
+        state.SkipWithError("server not running");
+        return nullptr;
+    }
+    std::string port = std::to_string(x->Params.Port);
+    const char* keys[] = {"host", "port", "dbname", "user", "client_encoding", nullptr};
+    const char* values[] = {x->Params.Host.c_str(), port.c_str(), x->Params.Database.c_str(),
+                            x->Params.User.c_str(), "WIN1252",    nullptr};
+    return PQconnectdbParams(keys, values, 0);
+}
+
+void SelectByKeyRefPg(benchmark::State& state) {
+    PGconn* c = PgOpen(state);
+    if (!c)
+        return;
+    PQclear(PQprepare(c, "s", "select ID, S, N from B_KEY where ID = $1", 0, nullptr));
+    int i = 0;
+    for (auto _ : state) {
+        std::string key = std::to_string(i++ % kKeys + 1);
+        const char* v[] = {key.c_str()};
+        PGresult* r = PQexecPrepared(c, "s", 1, v, nullptr, nullptr, 0);
+        std::string s = PQgetvalue(r, 0, 1);
+        benchmark::DoNotOptimize(s);
+        PQclear(r);
+    }
+    PQfinish(c);
+}
+
+void InsertRefPg(benchmark::State& state) {
+    PGconn* c = PgOpen(state);
+    if (!c)
+        return;
+    PQclear(PQprepare(c, "i", "insert into B_INS (ID, S, N) values ($1, $2, $3)", 0, nullptr));
+    for (auto _ : state) {
+        PQclear(PQexec(c, "BEGIN"));
+        for (int i = 0; i < kInsertRows; ++i) {
+            std::string id = std::to_string(i), s = "row " + id,
+                        n = std::to_string(i / 100) + "." + std::to_string(i % 100);
+            const char* v[] = {id.c_str(), s.c_str(), n.c_str()};
+            PQclear(PQexecPrepared(c, "i", 3, v, nullptr, nullptr, 0));
+        }
+        PQclear(PQexec(c, "COMMIT"));
+        state.PauseTiming();
+        PQclear(PQexec(c, "delete from B_INS"));
+        state.ResumeTiming();
+    }
+    PQfinish(c);
+}
+
+void ScanRefPg(benchmark::State& state) {
+    PGconn* c = PgOpen(state);
+    if (!c)
+        return;
+    PQclear(PQprepare(c, "s", "select ID, S, N from B_SCAN", 0, nullptr));
+    for (auto _ : state) {
+        PGresult* r = PQexecPrepared(c, "s", 0, nullptr, nullptr, nullptr, 0);
+        int rows = PQntuples(r);
+        int64_t sum = 0;
+        for (int i = 0; i < rows; ++i) {
+            sum += std::strtoll(PQgetvalue(r, i, 0), nullptr, 10);
+            std::string s = PQgetvalue(r, i, 1);
+            benchmark::DoNotOptimize(s);
+        }
+        benchmark::DoNotOptimize(sum);
+        PQclear(r);
+    }
+    PQfinish(c);
+}
+
+// ---- bare Connector/C
+
+MYSQL* MyOpen(benchmark::State& state) {
+    auto& x = Get(db::Dialect::MariaDB);
+    if (!x) {
+        state.SkipWithError("server not running");
+        return nullptr;
+    }
+    MYSQL* c = mysql_init(nullptr);
+    mysql_options(c, MYSQL_SET_CHARSET_NAME, "latin1");
+    mysql_real_connect(c, "localhost", x->Params.User.c_str(), x->Params.Password.c_str(), x->Params.Database.c_str(),
+                       0, x->Params.Host.c_str(), CLIENT_FOUND_ROWS);
+    return c;
+}
+
+void SelectByKeyRefMy(benchmark::State& state) {
+    MYSQL* c = MyOpen(state);
+    if (!c)
+        return;
+    const char* sql = "select ID, S, N from B_KEY where ID = ?";
+    MYSQL_STMT* st = mysql_stmt_init(c);
+    mysql_stmt_prepare(st, sql, std::strlen(sql));
+    long long key = 0, id = 0;
+    char s[64], n[64];
+    unsigned long sl = 0, nl = 0;
+    MYSQL_BIND in{}, out[3]{};
+    in.buffer_type = MYSQL_TYPE_LONGLONG;
+    in.buffer = &key;
+    out[0].buffer_type = MYSQL_TYPE_LONGLONG;
+    out[0].buffer = &id;
+    out[1].buffer_type = MYSQL_TYPE_STRING;
+    out[1].buffer = s;
+    out[1].buffer_length = sizeof s;
+    out[1].length = &sl;
+    out[2].buffer_type = MYSQL_TYPE_STRING;
+    out[2].buffer = n;
+    out[2].buffer_length = sizeof n;
+    out[2].length = &nl;
+    mysql_stmt_bind_param(st, &in);
+    mysql_stmt_bind_result(st, out);
+    int i = 0;
+    for (auto _ : state) {
+        key = i++ % kKeys + 1;
+        mysql_stmt_execute(st);
+        mysql_stmt_store_result(st);
+        mysql_stmt_fetch(st);
+        std::string text(s, sl);
+        benchmark::DoNotOptimize(text);
+        mysql_stmt_free_result(st);
+    }
+    mysql_stmt_close(st);
+    mysql_close(c);
+}
+
+void InsertRefMy(benchmark::State& state) {
+    MYSQL* c = MyOpen(state);
+    if (!c)
+        return;
+    const char* sql = "insert into B_INS (ID, S, N) values (?, ?, ?)";
+    MYSQL_STMT* st = mysql_stmt_init(c);
+    mysql_stmt_prepare(st, sql, std::strlen(sql));
+    for (auto _ : state) {
+        mysql_query(c, "START TRANSACTION");
+        for (int i = 0; i < kInsertRows; ++i) {
+            long long id = i;
+            std::string s = "row " + std::to_string(i), n = std::to_string(i / 100) + "." + std::to_string(i % 100);
+            MYSQL_BIND in[3]{};
+            in[0].buffer_type = MYSQL_TYPE_LONGLONG;
+            in[0].buffer = &id;
+            in[1].buffer_type = MYSQL_TYPE_STRING;
+            in[1].buffer = s.data();
+            in[1].buffer_length = s.size();
+            in[2].buffer_type = MYSQL_TYPE_NEWDECIMAL;
+            in[2].buffer = n.data();
+            in[2].buffer_length = n.size();
+            mysql_stmt_bind_param(st, in);
+            mysql_stmt_execute(st);
+        }
+        mysql_query(c, "COMMIT");
+        state.PauseTiming();
+        mysql_query(c, "delete from B_INS");
+        state.ResumeTiming();
+    }
+    mysql_stmt_close(st);
+    mysql_close(c);
+}
+
+void ScanRefMy(benchmark::State& state) {
+    MYSQL* c = MyOpen(state);
+    if (!c)
+        return;
+    const char* sql = "select ID, S, N from B_SCAN";
+    MYSQL_STMT* st = mysql_stmt_init(c);
+    mysql_stmt_prepare(st, sql, std::strlen(sql));
+    long long id = 0;
+    char s[64], n[64];
+    unsigned long sl = 0, nl = 0;
+    MYSQL_BIND out[3]{};
+    out[0].buffer_type = MYSQL_TYPE_LONGLONG;
+    out[0].buffer = &id;
+    out[1].buffer_type = MYSQL_TYPE_STRING;
+    out[1].buffer = s;
+    out[1].buffer_length = sizeof s;
+    out[1].length = &sl;
+    out[2].buffer_type = MYSQL_TYPE_STRING;
+    out[2].buffer = n;
+    out[2].buffer_length = sizeof n;
+    out[2].length = &nl;
+    mysql_stmt_bind_result(st, out);
+    for (auto _ : state) {
+        mysql_stmt_execute(st);
+        mysql_stmt_store_result(st);
+        while (mysql_stmt_fetch(st) == 0) {
+            std::string text(s, sl);
+            benchmark::DoNotOptimize(text);
+        }
+        mysql_stmt_free_result(st);
+    }
+    mysql_stmt_close(st);
+    mysql_close(c);
+}
+
+using db::Dialect;
+
+BENCHMARK_CAPTURE(SelectByKeyKx, FirebirdSelectByKey / kx, Dialect::Firebird);
+BENCHMARK(SelectByKeyRefFb)->Name("SelectByKeyKx/FirebirdSelectByKey/ref");
+BENCHMARK_CAPTURE(InsertKx, FirebirdInsert1000 / kx, Dialect::Firebird)->Unit(benchmark::kMillisecond);
+BENCHMARK(InsertRefFb)->Name("InsertKx/FirebirdInsert1000/ref")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ScanKx, FirebirdScan100000 / kx, Dialect::Firebird)->Unit(benchmark::kMillisecond);
+BENCHMARK(ScanRefFb)->Name("ScanKx/FirebirdScan100000/ref")->Unit(benchmark::kMillisecond);
+
+BENCHMARK_CAPTURE(SelectByKeyKx, PostgreSQLSelectByKey / kx, Dialect::PostgreSQL);
+BENCHMARK(SelectByKeyRefPg)->Name("SelectByKeyKx/PostgreSQLSelectByKey/ref");
+BENCHMARK_CAPTURE(InsertKx, PostgreSQLInsert1000 / kx, Dialect::PostgreSQL)->Unit(benchmark::kMillisecond);
+BENCHMARK(InsertRefPg)->Name("InsertKx/PostgreSQLInsert1000/ref")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ScanKx, PostgreSQLScan100000 / kx, Dialect::PostgreSQL)->Unit(benchmark::kMillisecond);
+BENCHMARK(ScanRefPg)->Name("ScanKx/PostgreSQLScan100000/ref")->Unit(benchmark::kMillisecond);
+
+BENCHMARK_CAPTURE(SelectByKeyKx, MariaDBSelectByKey / kx, Dialect::MariaDB);
+BENCHMARK(SelectByKeyRefMy)->Name("SelectByKeyKx/MariaDBSelectByKey/ref");
+BENCHMARK_CAPTURE(InsertKx, MariaDBInsert1000 / kx, Dialect::MariaDB)->Unit(benchmark::kMillisecond);
+BENCHMARK(InsertRefMy)->Name("InsertKx/MariaDBInsert1000/ref")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ScanKx, MariaDBScan100000 / kx, Dialect::MariaDB)->Unit(benchmark::kMillisecond);
+BENCHMARK(ScanRefMy)->Name("ScanKx/MariaDBScan100000/ref")->Unit(benchmark::kMillisecond);
+
+} // namespace
