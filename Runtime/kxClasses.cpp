@@ -37,6 +37,8 @@ int32_t TkxInterfacedObject::ReleaseCount() {
 namespace {
 
 constexpr int32_t MinHashBuckets = 256;
+// Stream calls count in 32 bits: larger texts go in parts.
+constexpr size_t StreamChunk = size_t(1) << 30;
 
 // Buckets for a hash of Count entries: 256, or more for large lists (the bucket count
 // changes no result, only the chain lengths).
@@ -481,17 +483,22 @@ void TkxInt64List::RemoveDuplicates() {
 }
 
 void TkxInt64List::LoadFromStream(vcl::TStream* Stream) {
-    const int64_t size = Stream->Size() - Stream->Position();
-    std::string text(static_cast<size_t>(std::max<int64_t>(size, 0)), '\0');
-    if (!text.empty())
-        Stream->ReadBuffer(text.data(), static_cast<int32_t>(text.size()));
+    std::string text(static_cast<size_t>(std::max<int64_t>(Stream->Size() - Stream->Position(), 0)), '\0');
+    for (size_t done = 0; done < text.size();) {
+        const size_t part = std::min(text.size() - done, StreamChunk);
+        Stream->ReadBuffer(text.data() + done, static_cast<int32_t>(part));
+        done += part;
+    }
     SetText(text);
 }
 
 void TkxInt64List::SaveToStream(vcl::TStream* Stream) const {
     const std::string text = GetText();
-    if (!text.empty())
-        Stream->WriteBuffer(text.data(), static_cast<int32_t>(text.size()));
+    for (size_t done = 0; done < text.size();) {
+        const size_t part = std::min(text.size() - done, StreamChunk);
+        Stream->WriteBuffer(text.data() + done, static_cast<int32_t>(part));
+        done += part;
+    }
 }
 
 void TkxInt64List::LoadFromFile(const std::string& FileName) {
