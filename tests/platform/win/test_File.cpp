@@ -1,3 +1,4 @@
+#include "ScopedEnv.h"
 #include "platform/win/File.h"
 #include "platform/win/Kernel.h"
 
@@ -56,29 +57,6 @@ protected:
         struct stat st {};
         return ::lstat(at(name).c_str(), &st) == 0;
     }
-};
-
-// Restores one environment variable when the test ends.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : FName(name) {
-        if (const char* old = std::getenv(name))
-            FOld = old;
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (FOld)
-            ::setenv(FName, FOld->c_str(), 1);
-        else
-            ::unsetenv(FName);
-    }
-
-private:
-    const char* FName;
-    std::optional<std::string> FOld;
 };
 
 } // namespace
