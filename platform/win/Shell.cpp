@@ -60,11 +60,14 @@ std::string baseFolder(const char* variable, const char* fallback) {
     return home() + fallback;
 }
 
-// An XDG user folder from user-dirs.dirs ("XDG_DOCUMENTS_DIR="$HOME/Dokumente"").
-std::string userFolder(std::string_view key, const char* fallback) {
+// An XDG user folder as xdg-user-dir finds it: user-dirs.dirs
+// ("XDG_DOCUMENTS_DIR="$HOME/Dokumente""), then the variable of the same name, then
+// $HOME/Desktop for the desktop and $HOME for the others.
+std::string userFolder(std::string_view key) {
     std::ifstream in(sys(baseFolder("XDG_CONFIG_HOME", "/.config") + "/user-dirs.dirs"));
     std::string line;
-    std::string wanted = "XDG_" + std::string(key) + "_DIR=";
+    std::string variable = "XDG_" + std::string(key) + "_DIR";
+    std::string wanted = variable + "=";
     while (std::getline(in, line)) {
         if (line.rfind(wanted, 0) != 0)
             continue;
@@ -76,7 +79,10 @@ std::string userFolder(std::string_view key, const char* fallback) {
         if (!value.empty() && value.front() == '/')
             return value;
     }
-    return home() + fallback;
+    std::string v = environmentText(variable.c_str());
+    if (!v.empty() && v.front() == '/')
+        return v;
+    return key == "DESKTOP" ? home() + "/Desktop" : home();
 }
 
 std::string commonFolder() {
@@ -492,17 +498,17 @@ INT_PTR ShellExecuteA(HWND, LPCSTR verbText, LPCSTR file, LPCSTR parameters, LPC
 std::string SpecialFolderPath(int csidl) {
     switch (csidl & ~CSIDL_FLAG_CREATE) {
     case CSIDL_DESKTOP:
-        return userFolder("DESKTOP", "/Desktop");
+        return userFolder("DESKTOP");
     case CSIDL_PERSONAL:
-        return userFolder("DOCUMENTS", "/Documents");
+        return userFolder("DOCUMENTS");
     case CSIDL_MYPICTURES:
-        return userFolder("PICTURES", "/Pictures");
+        return userFolder("PICTURES");
     case CSIDL_MYMUSIC:
-        return userFolder("MUSIC", "/Music");
+        return userFolder("MUSIC");
     case CSIDL_MYVIDEO:
-        return userFolder("VIDEOS", "/Videos");
+        return userFolder("VIDEOS");
     case CSIDL_TEMPLATES:
-        return userFolder("TEMPLATES", "/Templates");
+        return userFolder("TEMPLATES");
     case CSIDL_APPDATA:
         return baseFolder("XDG_CONFIG_HOME", "/.config");
     case CSIDL_LOCAL_APPDATA:

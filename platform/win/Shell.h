@@ -95,8 +95,8 @@ constexpr int CSIDL_FLAG_CREATE = 0x8000;
 constexpr DWORD SHGFP_TYPE_CURRENT = 0;
 
 // The native folder of a CSIDL (without trailing delimiter), empty when Linux has no
-// counterpart. The user's folders come from the XDG user folders (user-dirs.dirs:
-// desktop, documents, pictures, music, videos, templates) and base folders (AppData is
+// counterpart. The user's folders come from the XDG user folders as xdg-user-dir finds
+// them (desktop, documents, pictures, music, videos, templates) and base folders (AppData is
 // $XDG_CONFIG_HOME, Local AppData $XDG_DATA_HOME, the cache $XDG_CACHE_HOME, the history
 // $XDG_STATE_HOME, Startup the autostart folder, Fonts and Programs below the data folder,
 // SendTo $XDG_DATA_HOME/velanti/SendTo, the profile $HOME); the common ones from

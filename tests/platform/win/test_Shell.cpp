@@ -271,6 +271,8 @@ TEST_F(ShellTest, SpecialFoldersComeFromTheXdgFolders) {
     ScopedEnv cache("XDG_CACHE_HOME", "relative/ignored");
     ScopedEnv state("XDG_STATE_HOME", nullptr);
     ScopedEnv common("KX_COMMON_DIR", dir + "/common/");
+    ScopedEnv templates("XDG_TEMPLATES_DIR", h + "/Vorlagen");
+    ScopedEnv music("XDG_MUSIC_DIR", nullptr);
     struct Case {
         int csidl;
         std::string folder;
@@ -279,6 +281,8 @@ TEST_F(ShellTest, SpecialFoldersComeFromTheXdgFolders) {
         {CSIDL_MYPICTURES, dir + "/Bilder"},
         {CSIDL_DESKTOP, h + "/Desktop"},
         {CSIDL_DESKTOP | CSIDL_FLAG_CREATE, h + "/Desktop"},
+        {CSIDL_TEMPLATES, h + "/Vorlagen"}, // from the variable
+        {CSIDL_MYMUSIC, h},                 // unset: the home folder, as xdg-user-dir answers
         {CSIDL_APPDATA, h + "/cfg"},
         {CSIDL_LOCAL_APPDATA, h + "/.local/share"},
         {CSIDL_INTERNET_CACHE, h + "/.cache"},
@@ -313,7 +317,7 @@ TEST_F(ShellTest, SpecialFoldersComeFromTheXdgFolders) {
     SetFileFault([](std::string_view call, const std::string&) { return call == "SHGetFolderPathA" ? EACCES : 0; });
     EXPECT_EQ(SHGetFolderPathA(0, CSIDL_TEMPLATES | CSIDL_FLAG_CREATE, nullptr, 0, path),
               HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED));
-    EXPECT_FALSE(fs::exists(h + "/Templates"));
+    EXPECT_FALSE(fs::exists(h + "/Vorlagen"));
 
     std::string deep = dir + "/" + std::string(300, 'x');
     ScopedEnv longCommon("KX_COMMON_DIR", deep);
