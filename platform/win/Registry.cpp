@@ -21,6 +21,7 @@
 #include <pwd.h>
 #include <sstream>
 #include <sys/stat.h>
+#include <thread>
 #include <type_traits>
 #include <unistd.h>
 #include <unordered_map>
@@ -1130,6 +1131,8 @@ public:
     }
 
 private:
+    // False when the file cannot be opened, or not for writing; a busy or damaged database
+    // fails the call instead, and the next call tries again.
     bool open(const std::string& path, int flags) {
         sqlite3* db = nullptr;
         if (sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
@@ -1139,26 +1142,62 @@ private:
         auto database = std::make_unique<Database>(db);
         sqlite3_busy_timeout(db, 10000);
         try {
-            if (flags & SQLITE_OPEN_READWRITE) {
-                database->exec(FMachine ? "PRAGMA journal_mode=DELETE" : "PRAGMA journal_mode=WAL");
-                database->exec(FMachine ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
-                database->exec("BEGIN IMMEDIATE");
-                database->exec(kSchema);
-                auto root = database->prepare("INSERT OR IGNORE INTO keys(id, parent, name, uname, mtime)"
-                                              " VALUES(1, 0, ?1, ?1, ?2)");
-                root.bind(1, std::string_view()).bind(2, fileTimeNow());
-                root.step();
-                database->exec("COMMIT");
-            } else {
-                // A read-only file without our tables counts as an empty hive.
-                auto probe = database->prepare("SELECT 1 FROM keys WHERE id=1");
-                probe.step();
-            }
-        } catch (const RegFailure&) {
+            if (flags & SQLITE_OPEN_READWRITE)
+                prepareSchema(*database);
+            else if (!hasSchema(*database))
+                return true; // a read-only file without our tables: an empty hive
+        } catch (const RegFailure& f) {
+            if (f.code != LONG(ERROR_ACCESS_DENIED))
+                throw;
             return false;
         }
         FDb = std::move(database);
         return true;
+    }
+
+    static bool hasSchema(Database& db) {
+        auto probe = db.prepare("SELECT count(*) FROM sqlite_master WHERE type='table' AND name='keys'");
+        return probe.step() && probe.integer(0) > 0;
+    }
+
+    // Only a new file takes the write lock here, so that starting programs do not queue.
+    void prepareSchema(Database& db) {
+        if (!hasSchema(db)) {
+            db.exec("BEGIN IMMEDIATE");
+            try {
+                db.exec(kSchema);
+                auto root =
+                    db.prepare("INSERT OR IGNORE INTO keys(id, parent, name, uname, mtime) VALUES(1, 0, ?1, ?1, ?2)");
+                root.bind(1, std::string_view()).bind(2, fileTimeNow());
+                root.step();
+            } catch (...) {
+                sqlite3_exec(db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+                throw;
+            }
+            db.exec("COMMIT");
+        }
+        setJournalMode(db, FMachine ? "delete" : "wal");
+        db.exec(FMachine ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
+    }
+
+    // Changing the journal mode does not wait for a busy database (two programs making a
+    // new hive at once), so it is tried again for as long as the busy timeout.
+    static void setJournalMode(Database& db, const std::string& mode) {
+        const std::string change = "PRAGMA journal_mode=" + mode;
+        for (int attempt = 0;; ++attempt) {
+            {
+                auto current = db.prepare("PRAGMA journal_mode");
+                if (current.step() && current.bytes(0) == mode)
+                    return;
+            }
+            int rc = sqlite3_exec(db.handle(), change.c_str(), nullptr, nullptr, nullptr);
+            if ((rc & 0xFF) == SQLITE_BUSY && attempt < 1000) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                continue;
+            }
+            if (rc != SQLITE_OK)
+                fail(errorOfSqlite(rc));
+        }
     }
 
     bool FMachine;

@@ -136,3 +136,20 @@ TEST_F(ProfileFileTest, ReadsWhileAnotherThreadWritesSeeWholeFiles) {
     EXPECT_EQ(broken, 0);
     EXPECT_EQ(ProfileKeyNames("A", path.string()).size(), 201u);
 }
+
+// Two programs adding keys to one file at the same time lose none of them.
+TEST_F(ProfileFileTest, TwoProcessesWritingOneFileLoseNothing) {
+    const std::string file = (FDir / "Data.ini").string();
+    WriteFile(file, "[Net]\r\nDBServer=srv\r\n");
+    const int count = 100;
+    std::vector<int> codes = RunWriters(
+        FDir, {{"ini", file, "erster", std::to_string(count)}, {"ini", file, "zweiter", std::to_string(count)}});
+    EXPECT_EQ(codes, (std::vector<int>{0, 0}));
+    std::vector<std::string> keys = ProfileKeyNames("Mandanten", file);
+    EXPECT_EQ(keys.size(), size_t(2 * count));
+    for (int i = 0; i < count; ++i) {
+        EXPECT_EQ(ProfileString("Mandanten", "erster" + std::to_string(i), "", file), std::to_string(i));
+        EXPECT_EQ(ProfileString("Mandanten", "zweiter" + std::to_string(i), "", file), std::to_string(i));
+    }
+    EXPECT_EQ(ProfileString("Net", "DBServer", "", file), "srv");
+}

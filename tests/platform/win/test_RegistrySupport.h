@@ -11,9 +11,13 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <spawn.h>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
 #include <vector>
+
+extern "C" char** environ;
 
 namespace regtest {
 
@@ -213,6 +217,34 @@ inline std::vector<std::string> Dump(win::HKEY key) {
     std::vector<std::string> out;
     Dump(key, "", out);
     return out;
+}
+
+// Runs writer programs side by side: each gets its arguments, all start writing together
+// once every one is running, and the exit codes come back in order.
+inline std::vector<int> RunWriters(const fs::path& dir, const std::vector<std::vector<std::string>>& writers) {
+    const fs::path start = dir / "start";
+    ScopedEnv env;
+    env.Set("KX_WRITER_START", start.string());
+    std::vector<pid_t> pids;
+    for (const auto& args : writers) {
+        std::vector<std::string> all{KX_CONCURRENT_WRITER};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& a : all)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t pid = -1;
+        if (posix_spawn(&pid, KX_CONCURRENT_WRITER, nullptr, nullptr, argv.data(), environ) != 0)
+            pid = -1;
+        pids.push_back(pid);
+    }
+    WriteFile(start, "go");
+    std::vector<int> codes;
+    for (pid_t pid : pids) {
+        int status = 0;
+        codes.push_back(pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    }
+    return codes;
 }
 
 } // namespace regtest
