@@ -70,7 +70,6 @@ BOOL IsAppThemed();
 HRESULT GetCurrentThemeName(LPWSTR themeFileName, int maxNameChars, LPWSTR colorBuff, int maxColorChars,
                             LPWSTR sizeBuff, int maxSizeChars);
 
-
 // ---- Version resources ----
 
 constexpr DWORD VS_FFI_SIGNATURE = 0xFEEF04BD;
