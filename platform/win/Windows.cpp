@@ -251,15 +251,18 @@ HWND allocateHandle() {
     uint32_t last = 0;
     if (::pread(fd, &last, sizeof last, 0) != ssize_t(sizeof last) || last < kFirstWindowHandle - 1)
         last = kFirstWindowHandle - 1;
+    // Should the counter have been lost, a handle that a live entry still holds is skipped.
+    uint32_t next = last + 1;
+    while (next <= kLastWindowHandle && !windowsFolder().empty() &&
+           ::access((windowsFolder() + "/" + entryName(next)).c_str(), F_OK) == 0)
+        ++next;
     HWND handle = 0;
-    if (last >= kLastWindowHandle) {
+    if (next > kLastWindowHandle) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    } else if (::pwrite(fd, &next, sizeof next, 0) == ssize_t(sizeof next)) {
+        handle = next;
     } else {
-        uint32_t next = last + 1;
-        if (::pwrite(fd, &next, sizeof next, 0) == ssize_t(sizeof next))
-            handle = next;
-        else
-            SetLastError(ErrorFromErrno(errno));
+        SetLastError(ErrorFromErrno(errno));
     }
     ::close(fd); // releases the lock
     return handle;
@@ -463,7 +466,24 @@ public:
     static ThreadQueue* Ensure() {
         if (!current)
             current = new ThreadQueue();
+        else
+            current->AttachToEventLoopIfPossible();
         return current;
+    }
+
+    // The calling thread's queue, made to use Qt's event loop when it can by now.
+    static ThreadQueue* ForPump() {
+        if (current)
+            current->AttachToEventLoopIfPossible();
+        return current;
+    }
+
+    // A queue made before the Qt application existed joins its event loop once it does.
+    void AttachToEventLoopIfPossible() {
+        if (FEventLoop || FClosing || !threadHasEventLoop())
+            return;
+        FEventLoop = true;
+        attach();
     }
 
     const std::shared_ptr<QueueShared>& Shared() const { return FShared; }
@@ -542,12 +562,15 @@ private:
                 listener->Close();
             }
         }
-        if (FEventLoop) {
-            if (FListener)
-                FListener->AttachToEventLoop();
-            FSendNotifier = watch(FShared->sendFd, [this] { drainSends(); });
-            FPostNotifier = watch(FShared->postFd, [this] { drainPosts(); });
-        }
+        if (FEventLoop)
+            attach();
+    }
+
+    void attach() {
+        if (FListener)
+            FListener->AttachToEventLoop();
+        FSendNotifier = watch(FShared->sendFd, [this] { drainSends(); });
+        FPostNotifier = watch(FShared->postFd, [this] { drainPosts(); });
     }
 
     ~ThreadQueue() = default;
@@ -1154,7 +1177,7 @@ BOOL PostMessageA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
 // --- The message pump --------------------------------------------------------------------
 
 void PumpMessages() {
-    ThreadQueue* queue = ThreadQueue::Current();
+    ThreadQueue* queue = ThreadQueue::ForPump();
     if (queue && !queue->UsesEventLoop())
         queue->ServiceByHand(0, true);
     else if (QCoreApplication::instance())
@@ -1162,7 +1185,7 @@ void PumpMessages() {
 }
 
 void PumpMessagesWait(DWORD timeoutMs) {
-    ThreadQueue* queue = ThreadQueue::Current();
+    ThreadQueue* queue = ThreadQueue::ForPump();
     if (queue && !queue->UsesEventLoop()) {
         queue->ServiceByHand(int(std::min<DWORD>(timeoutMs, 0x7FFFFFFF)), true);
     } else if (QCoreApplication::instance() && QAbstractEventDispatcher::instance()) {
@@ -1178,7 +1201,7 @@ void PumpMessagesWait(DWORD timeoutMs) {
 
 int RunMessageLoop() {
     while (!quitState.requested) {
-        ThreadQueue* queue = ThreadQueue::Current();
+        ThreadQueue* queue = ThreadQueue::ForPump();
         if (queue && !queue->UsesEventLoop())
             queue->ServiceByHand(-1, true);
         else if (QCoreApplication::instance())

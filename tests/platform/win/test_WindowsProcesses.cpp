@@ -26,13 +26,23 @@ protected:
     void SetUp() override { testsupport::EnsureCoreApplication(); }
 };
 
-// A peer with an answering window; the peer's flavour decides whether it runs Qt's event
-// loop or only the pump calls.
+// How the peer runs its window: on Qt's event loop, on the pump calls alone, or on Qt's
+// loop that came only after the window.
+enum class Flavour { Qt, NoQt, LateQt };
+
+// A peer with an answering window.
 struct PeerWindow {
-    PeerWindow(const std::string& cls, const std::string& title, bool withQt = true)
-        : peer(withQt ? std::vector<std::string>{"window", cls, title}
-                      : std::vector<std::string>{"--no-qt", "window", cls, title}) {
+    PeerWindow(const std::string& cls, const std::string& title, Flavour flavour = Flavour::Qt)
+        : peer(arguments(cls, title, flavour)) {
         handle = testsupport::ParseHandle(peer.Expect("ready"));
+    }
+    static std::vector<std::string> arguments(const std::string& cls, const std::string& title, Flavour flavour) {
+        std::vector<std::string> args{"window", cls, title};
+        if (flavour == Flavour::NoQt)
+            args.insert(args.begin(), "--no-qt");
+        if (flavour == Flavour::LateQt)
+            args.insert(args.begin(), "--late-qt");
+        return args;
     }
     Peer peer;
     HWND handle = 0;
@@ -96,9 +106,12 @@ TEST_F(ProcessesTest, PeerSendsEveryByteValueByCopyDataAndGetsTheReply) {
 }
 
 TEST_F(ProcessesTest, NumberedMessagesAndPayloadsReachAnotherProcess) {
-    for (bool withQt : {true, false}) {
-        SCOPED_TRACE(withQt ? "peer on Qt's loop" : "peer on the pump calls");
-        PeerWindow w(Unique("TPeer"), "echo", withQt);
+    for (Flavour flavour : {Flavour::Qt, Flavour::NoQt, Flavour::LateQt}) {
+        SCOPED_TRACE("peer flavour " + std::to_string(int(flavour)));
+        PeerWindow w(Unique("TPeer"), "echo", flavour);
+        // The peer reads its commands through the loop it runs: Qt's events must flow too.
+        w.peer.WriteLine("title renamed");
+        EXPECT_EQ(w.peer.ReadLine(), "ok");
         struct Echo {
             WPARAM wParam;
             LPARAM lParam;
@@ -219,6 +232,23 @@ TEST_F(ProcessesTest, OurWindowAnswersAnotherProcessFromANestedLoop) {
     });
     EXPECT_EQ(SendMessageA(own, WM_USER, 0, 0), 1);
     EXPECT_EQ(reply, std::to_string(peer::kPayloadAccepted) + " 0");
+    DestroyWindow(own);
+}
+
+TEST_F(ProcessesTest, ASenderAnswersMessagesToItsOwnWindowsWhileItWaits) {
+    int answered = 0;
+    HWND own = CreateTopLevelWindow(Unique("TCaller"), "", [&](HWND, UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
+        if (msg != peer::kEcho)
+            return 0;
+        ++answered;
+        return LRESULT(wp) + lp;
+    });
+    PeerWindow w(Unique("TCallee"), "callee");
+    // The peer sends back to us before it answers: we must not sit deaf in our own send.
+    DWORD_PTR result = 0;
+    EXPECT_TRUE(SendMessageTimeoutA(w.handle, peer::kCallBack, WPARAM(own), 0, SMTO_NORMAL, 20000, &result));
+    EXPECT_EQ(result, 43u);
+    EXPECT_EQ(answered, 1);
     DestroyWindow(own);
 }
 

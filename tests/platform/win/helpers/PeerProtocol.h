@@ -15,7 +15,8 @@ constexpr win::UINT kLeaveNested = win::WM_USER + 3; // ends the nested loop, an
 constexpr win::UINT kPosted = win::WM_USER + 4;      // posted: noted with its wParam
 constexpr win::UINT kPostedLog = win::WM_USER + 5;   // answers the count of kPosted seen, -1 when out of order
 constexpr win::UINT kIsNested = win::WM_USER + 6;    // answers 1 while inside the nested loop of kEnterNested
-constexpr win::UINT kKeyboardIdle = 0x499;           // posted like the telephony library does: noted as kPosted
+constexpr win::UINT kCallBack = win::WM_USER + 7; // sends kEcho(20, 22) to the window in wParam, answers its reply + 1
+constexpr win::UINT kKeyboardIdle = 0x499;        // posted like the telephony library does: noted as kPosted
 
 constexpr win::LRESULT kNestedReply = 77;
 constexpr win::LRESULT kLeaveReply = 78;

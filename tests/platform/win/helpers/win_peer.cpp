@@ -3,6 +3,7 @@
 //   window CLASS TITLE         a window that answers the messages of PeerProtocol.h;
 //                              stdin: "title TEXT", "userdata N", "quit"
 //   --no-qt window CLASS TITLE the same without a Qt application: only the pump calls run
+//   --late-qt window CLASS TITLE the window made before the Qt application
 //   send CLASS TITLE           sends every byte value by WM_COPYDATA to the window found
 //   windows N                  creates N windows and prints their handles; stdin: "quit"
 //   mutex NAME                 creates and holds the named mutex; stdin: "quit"
@@ -55,6 +56,8 @@ LRESULT answer(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
         return peer::kNestedReply;
     case peer::kIsNested:
         return nested ? 1 : 0;
+    case peer::kCallBack:
+        return SendMessageA(HWND(wParam), peer::kEcho, 20, 22) + 1;
     case peer::kLeaveNested:
         nested = false;
         return peer::kLeaveReply;
@@ -124,8 +127,7 @@ int runWindowWithoutQt(const std::string& className, const std::string& title) {
     return 0;
 }
 
-int runWindow(const std::string& className, const std::string& title) {
-    HWND window = CreateTopLevelWindow(className, title, answer);
+int runWindow(HWND window) {
     if (!window)
         return 2;
     std::string pending;
@@ -235,9 +237,14 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 4 && args[0] == "--no-qt" && args[1] == "window")
         return runWindowWithoutQt(args[2], args[3]);
+    if (args.size() == 4 && args[0] == "--late-qt" && args[1] == "window") {
+        HWND window = CreateTopLevelWindow(args[2], args[3], answer);
+        QCoreApplication app(argc, argv);
+        return runWindow(window);
+    }
     QCoreApplication app(argc, argv);
     if (args.size() == 3 && args[0] == "window")
-        return runWindow(args[1], args[2]);
+        return runWindow(CreateTopLevelWindow(args[1], args[2], answer));
     if (args.size() == 3 && args[0] == "send")
         return runSend(args[1], args[2]);
     if (args.size() == 2 && args[0] == "windows")
