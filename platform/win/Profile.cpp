@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace win {
 
@@ -36,6 +37,16 @@ std::string_view trim(std::string_view s) {
     while (!s.empty() && isBlank(s.back()))
         s.remove_suffix(1);
     return s;
+}
+
+bool sameText(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    const auto& table = UpperCaseTable1252();
+    for (size_t i = 0; i < a.size(); ++i)
+        if (table[static_cast<unsigned char>(a[i])] != table[static_cast<unsigned char>(b[i])])
+            return false;
+    return true;
 }
 
 std::string upper(std::string_view text) {
@@ -68,17 +79,17 @@ struct Section {
     size_t header; // line of "[name]"
     size_t end;    // first line after the section
     std::vector<Entry> entries;
-    std::unordered_map<std::string, size_t> byKey; // upper-cased key → first entry
 };
 
 enum class LineKind { Blank, Comment, Header, Key, Other };
 
 struct LineInfo {
     LineKind kind = LineKind::Other;
-    std::string name;  // section or key
-    std::string value; // key lines only
+    std::string_view name;  // section or key
+    std::string_view value; // key lines only
 };
 
+// The parts of a line; they point into the line.
 LineInfo classify(std::string_view line) {
     LineInfo info;
     std::string_view t = trim(line);
@@ -89,15 +100,22 @@ LineInfo classify(std::string_view line) {
     } else if (t[0] == '[') {
         size_t close = t.find(']');
         info.kind = LineKind::Header;
-        info.name = std::string(trim(t.substr(1, close == t.npos ? t.npos : close - 1)));
+        info.name = trim(t.substr(1, close == t.npos ? t.npos : close - 1));
     } else {
         size_t eq = t.find('=');
-        info.name = std::string(trim(t.substr(0, eq)));
+        info.name = trim(t.substr(0, eq));
         if (eq != t.npos)
-            info.value = std::string(trim(t.substr(eq + 1)));
+            info.value = trim(t.substr(eq + 1));
         info.kind = info.name.empty() ? LineKind::Other : LineKind::Key;
     }
     return info;
+}
+
+// How a line ends.
+enum class LineEnd : uint8_t { None, Lf, CrLf };
+
+std::string_view endBytes(LineEnd end) {
+    return end == LineEnd::CrLf ? "\r\n" : end == LineEnd::Lf ? "\n" : "";
 }
 
 // A profile file as lines in its own 8-bit form (Windows-1252, or UTF-8 for files with a
@@ -105,13 +123,13 @@ LineInfo classify(std::string_view line) {
 // back as they were. Names and values are handed out in Windows-1252.
 class IniText {
 public:
-    static IniText parse(std::string_view bytes) {
+    static IniText parse(std::string bytes) {
         IniText t;
         std::string text;
-        if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+        if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
             t.FEncoding = Encoding::Utf8;
             text = bytes.substr(3);
-        } else if (bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF") {
+        } else if (bytes.compare(0, 2, "\xFF\xFE") == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0) {
             t.FEncoding = bytes[0] == '\xFF' ? Encoding::Utf16LE : Encoding::Utf16BE;
             std::u16string wide;
             for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
@@ -120,25 +138,30 @@ public:
             }
             text = WideToUtf8(wide);
         } else {
-            text = bytes;
+            text = std::move(bytes);
         }
+        t.FText = std::make_shared<const std::string>(std::move(text));
+        const std::string_view all = *t.FText;
+        const size_t count = size_t(std::count(all.begin(), all.end(), '\n')) + 1;
+        t.FLines.reserve(count);
+        t.FEnds.reserve(count);
+        bool newlineSeen = false;
         size_t start = 0;
-        while (start < text.size()) {
-            size_t nl = text.find('\n', start);
-            if (nl == std::string::npos) {
-                t.FLines.push_back(text.substr(start));
-                t.FEnds.emplace_back();
+        while (start < all.size()) {
+            size_t nl = all.find('\n', start);
+            if (nl == std::string_view::npos) {
+                t.FLines.push_back(all.substr(start));
+                t.FEnds.push_back(LineEnd::None);
                 break;
             }
-            size_t end = (nl > start && text[nl - 1] == '\r') ? nl - 1 : nl;
-            t.FLines.push_back(text.substr(start, end - start));
-            t.FEnds.push_back(text.substr(end, nl + 1 - end));
-            if (t.FNewline.empty())
+            bool cr = nl > start && all[nl - 1] == '\r';
+            t.FLines.push_back(all.substr(start, nl - start - (cr ? 1 : 0)));
+            t.FEnds.push_back(cr ? LineEnd::CrLf : LineEnd::Lf);
+            if (!newlineSeen)
                 t.FNewline = t.FEnds.back();
+            newlineSeen = true;
             start = nl + 1;
         }
-        if (t.FNewline.empty())
-            t.FNewline = "\r\n";
         t.index();
         return t;
     }
@@ -146,7 +169,7 @@ public:
     std::string serialize() const {
         std::string text;
         for (size_t i = 0; i < FLines.size(); ++i)
-            text += FLines[i] + FEnds[i];
+            text.append(FLines[i]).append(endBytes(FEnds[i]));
         switch (FEncoding) {
         case Encoding::Ansi:
             return text;
@@ -175,21 +198,26 @@ public:
         return names;
     }
     const Section* section(std::string_view name) const { return firstSection(upper(trim(name))); }
+    // Sections are short: a scan costs less than building an index at every parse.
     const Entry* entry(const Section& s, std::string_view key) const {
-        auto it = s.byKey.find(upper(trim(key)));
-        return it == s.byKey.end() ? nullptr : &s.entries[it->second];
+        key = trim(key);
+        for (const auto& e : s.entries)
+            if (sameText(e.key, key))
+                return &e;
+        return nullptr;
     }
     std::vector<std::string> keyNames(const Section& s) const {
         std::vector<std::string> names;
-        for (size_t i = 0; i < s.entries.size(); ++i)
-            if (s.byKey.at(upper(s.entries[i].key)) == i)
-                names.push_back(s.entries[i].key);
+        std::unordered_set<std::string> seen;
+        for (const auto& e : s.entries)
+            if (seen.insert(upper(e.key)).second)
+                names.push_back(e.key);
         return names;
     }
     std::vector<std::string> sectionLines(const Section& s) const {
         std::vector<std::string> result;
         for (const auto& e : s.entries) {
-            bool hasEq = toAnsi(FLines[e.line]).find('=') != std::string::npos;
+            bool hasEq = FLines[e.line].find('=') != std::string_view::npos;
             result.push_back(hasEq ? e.key + "=" + e.value : e.key);
         }
         return result;
@@ -205,7 +233,7 @@ public:
             return true;
         }
         if (const Entry* e = entry(*s, key)) {
-            FLines[e->line] = fromAnsi(e->key + "=" + std::string(value));
+            FLines[e->line] = own(fromAnsi(e->key + "=" + std::string(value)));
         } else {
             insert(afterLastLine(*s), {line});
         }
@@ -259,7 +287,13 @@ public:
     }
 
 private:
-    std::string toAnsi(const std::string& line) const { return FEncoding == Encoding::Ansi ? line : Utf8ToAnsi(line); }
+    // A line in Windows-1252: itself, or converted into scratch.
+    std::string_view ansiLine(size_t i, std::string& scratch) const {
+        if (FEncoding == Encoding::Ansi)
+            return FLines[i];
+        scratch = Utf8ToAnsi(FLines[i]);
+        return scratch;
+    }
     std::string fromAnsi(const std::string& text) const {
         return FEncoding == Encoding::Ansi ? text : AnsiToUtf8(text);
     }
@@ -278,10 +312,10 @@ private:
     }
 
     void insert(size_t at, const std::vector<std::string>& lines) {
-        if (at > 0 && FEnds[at - 1].empty())
+        if (at > 0 && FEnds[at - 1] == LineEnd::None)
             FEnds[at - 1] = FNewline;
         for (size_t i = 0; i < lines.size(); ++i) {
-            FLines.insert(FLines.begin() + long(at + i), fromAnsi(lines[i]));
+            FLines.insert(FLines.begin() + long(at + i), own(fromAnsi(lines[i])));
             FEnds.insert(FEnds.begin() + long(at + i), FNewline);
         }
     }
@@ -297,25 +331,32 @@ private:
     void index() {
         FSections.clear();
         FByName.clear();
+        std::string scratch;
         for (size_t i = 0; i < FLines.size(); ++i) {
-            LineInfo info = classify(toAnsi(FLines[i]));
+            LineInfo info = classify(ansiLine(i, scratch));
             if (info.kind == LineKind::Header) {
                 if (!FSections.empty())
                     FSections.back().end = i;
-                FSections.push_back({info.name, i, FLines.size(), {}, {}});
+                FSections.push_back({std::string(info.name), i, FLines.size(), {}});
                 FByName.try_emplace(upper(info.name), FSections.size() - 1);
             } else if (info.kind == LineKind::Key && !FSections.empty()) {
-                Section& s = FSections.back();
-                s.byKey.try_emplace(upper(info.name), s.entries.size());
-                s.entries.push_back({std::move(info.name), std::move(info.value), i});
+                FSections.back().entries.push_back({std::string(info.name), std::string(info.value), i});
             }
         }
     }
 
     Encoding FEncoding = Encoding::Ansi;
-    std::vector<std::string> FLines;
-    std::vector<std::string> FEnds;
-    std::string FNewline;
+    // The lines point into the file's text, or into the texts of lines written since.
+    std::string_view own(std::string line) {
+        FOwned.push_back(std::make_unique<std::string>(std::move(line)));
+        return *FOwned.back();
+    }
+
+    std::shared_ptr<const std::string> FText;
+    std::vector<std::unique_ptr<std::string>> FOwned;
+    std::vector<std::string_view> FLines;
+    std::vector<LineEnd> FEnds;
+    LineEnd FNewline = LineEnd::CrLf;
     std::vector<Section> FSections;
     std::unordered_map<std::string, size_t> FByName;
 };
@@ -402,7 +443,7 @@ public:
         ::close(fd);
         if (!bytes)
             return nullptr;
-        auto text = std::make_shared<const IniText>(IniText::parse(*bytes));
+        auto text = std::make_shared<const IniText>(IniText::parse(std::move(*bytes)));
         std::lock_guard<std::mutex> lock(FMutex);
         if (FFiles.size() >= 64)
             FFiles.clear();
@@ -563,7 +604,7 @@ BOOL modifyFile(const char* call, LPCSTR fileName, bool create, const std::funct
         SetLastError(ErrorFromErrno(errno));
         return FALSE;
     }
-    IniText text = IniText::parse(*bytes);
+    IniText text = IniText::parse(std::move(*bytes));
     if (!change(text)) {
         SetLastError(ERROR_SUCCESS);
         return TRUE;

@@ -927,16 +927,21 @@ public:
 
     int64_t root() const { return FDb ? 1 : 0; }
 
-    int64_t child(int64_t parent, const std::string& nameUpper) {
+    int64_t child(int64_t parent, const std::string& nameUpper, REGSAM* limit = nullptr) {
         if (!FDb || !parent)
             return 0;
-        auto st = FDb->prepare("SELECT id FROM keys WHERE parent=?1 AND uname=?2");
+        auto st = FDb->prepare("SELECT id, maxaccess FROM keys WHERE parent=?1 AND uname=?2");
         st.bind(1, parent).bind(2, nameUpper);
-        return st.step() ? st.integer(0) : 0;
+        if (!st.step())
+            return 0;
+        if (limit)
+            *limit = st.isNull(1) ? KEY_ALL_ACCESS : REGSAM(st.integer(1));
+        return st.integer(0);
     }
-    int64_t walk(int64_t from, const Path& names, size_t begin = 0) {
-        for (size_t i = begin; i < names.size() && from; ++i)
-            from = child(from, upper(names[i]));
+    // The key below from; limit, when given, receives the key's access limit.
+    int64_t walk(int64_t from, const Path& names, REGSAM* limit = nullptr) {
+        for (size_t i = 0; i < names.size() && from; ++i)
+            from = child(from, upper(names[i]), limit);
         return from;
     }
     bool alive(int64_t id) {
@@ -1234,6 +1239,8 @@ struct Side {
     std::string up; // the same, upper-cased and joined
     int64_t id = 0; // the stored key, 0 while there is none
     bool stored = false;
+    bool fresh = false;            // id and limit were read in this call
+    REGSAM limit = KEY_ALL_ACCESS; // the stored key's access limit, while fresh
 };
 
 struct View {
@@ -1294,8 +1301,9 @@ Side makeSide(Hive& hive, Path path) {
     s.hive = &hive;
     s.up = joinUpper(path);
     s.path = std::move(path);
-    s.id = hive.walk(hive.root(), s.path);
+    s.id = hive.walk(hive.root(), s.path, &s.limit);
     s.stored = s.id != 0;
+    s.fresh = s.stored && !s.path.empty();
     return s;
 }
 
@@ -1358,7 +1366,7 @@ bool storedNow(Side& s) {
         return true;
     }
     if (s.id) {
-        if (s.hive->alive(s.id))
+        if (s.fresh || s.hive->alive(s.id))
             return true;
         s.id = 0;
         return false;
@@ -1409,8 +1417,9 @@ View childView(const View& base, const Path& names) {
         c.hive = s.hive;
         c.up = joinUpper(path);
         c.path = std::move(path);
-        c.id = s.id ? s.hive->walk(s.id, names) : s.hive->walk(s.hive->root(), c.path);
+        c.id = s.id ? s.hive->walk(s.id, names, &c.limit) : s.hive->walk(s.hive->root(), c.path, &c.limit);
         c.stored = c.id != 0;
+        c.fresh = c.stored;
         v.sides.push_back(std::move(c));
     }
     return v;
@@ -1429,7 +1438,7 @@ REGSAM allowedRights(View& v) {
     if (treeOf(*p.hive).locked(p.up))
         allowed &= KEY_READ;
     if (p.id)
-        allowed &= p.hive->limit(p.id);
+        allowed &= p.fresh ? p.limit : p.hive->limit(p.id);
     if (!p.hive->writable())
         allowed &= ~kWriteRights;
     return allowed;
@@ -1457,6 +1466,8 @@ HKEY newHandle(View view, REGSAM granted) {
         advance();
     uintptr_t value = s.next;
     advance();
+    for (auto& side : view.sides)
+        side.fresh = false; // a kept handle checks its key again on every use
     s.handles.emplace(value, KeyHandle{std::move(view), granted});
     return reinterpret_cast<HKEY>(value);
 }
@@ -1940,8 +1951,13 @@ LONG RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD, LPDWORD lpType, LP
         require(h, KEY_QUERY_VALUE);
         if (h.view.usersRoot)
             fail(ERROR_FILE_NOT_FOUND);
-        Side& p = primary(h.view);
-        auto value = valueOf(p, upper(nameArg(lpValueName)));
+        const std::string name = upper(nameArg(lpValueName));
+        // A stored value proves its key alive; only a miss needs the key looked at.
+        std::optional<Value> value;
+        if (h.view.sides.size() == 1 && h.view.sides[0].id && !treeOf(*h.view.sides[0].hive).key(h.view.sides[0].up))
+            value = h.view.sides[0].hive->value(h.view.sides[0].id, name);
+        if (!value)
+            value = valueOf(primary(h.view), name);
         if (!value)
             fail(ERROR_FILE_NOT_FOUND);
         if (lpType)
