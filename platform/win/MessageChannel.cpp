@@ -23,10 +23,9 @@ using Clock = std::chrono::steady_clock;
 
 // A connection that has not delivered its whole request by then is dropped.
 constexpr auto kStaleConnection = std::chrono::seconds(30);
-// Bounds for the steps that must not wait on a receiver: connecting while its backlog is
-// full, handing over a posted message, writing a reply.
+// Bounds for the steps that must not wait long on the other side: connecting while the
+// receiver's backlog is full, writing a reply.
 constexpr auto kConnectBound = std::chrono::seconds(5);
-constexpr auto kPostBound = std::chrono::seconds(2);
 constexpr int kReplyWriteBoundMs = 1000;
 
 std::atomic<int64_t> acceptedUidOverride{-1};
@@ -242,7 +241,8 @@ ChannelOutcome PostRequest(const std::string& socketPath, const RequestHeader& h
     FdCloser sock(newSocket());
     if (sock.Get() < 0)
         return ChannelOutcome::Failed;
-    Deadline deadline = Clock::now() + kPostBound;
+    // Posting never waits: a receiver whose backlog is full takes nothing more for now.
+    Deadline deadline = Clock::now();
     ChannelOutcome out = connectTo(sock.Get(), socketPath, deadline);
     if (out != ChannelOutcome::Done)
         return out;

@@ -78,8 +78,8 @@ struct ChannelResult {
 // Sends one request to the socket and waits for the reply until the deadline.
 ChannelResult SendRequest(const std::string& socketPath, const RequestHeader& header, const void* payload,
                           Deadline deadline, const FdWaiter& waiter);
-// Hands one request to the socket without waiting for the receiver to act on it; fails
-// when the receiver is gone or does not take the bytes within a short bound.
+// Hands one request to the socket without waiting; fails when the receiver is gone, or
+// TimedOut when it does not take the bytes at once (its backlog is full).
 ChannelOutcome PostRequest(const std::string& socketPath, const RequestHeader& header);
 
 // The receiving end of one thread. It is serviced only on the thread that created it, and

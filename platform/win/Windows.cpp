@@ -415,12 +415,16 @@ struct QueueShared {
         signal(postFd);
         return true;
     }
+    // What stays queued keeps its descriptor signalled, so that a nested loop in the
+    // procedure about to run still gets to it.
     std::shared_ptr<SentMessage> PopSend() {
         std::lock_guard<std::mutex> lock(mutex);
         if (sends.empty())
             return nullptr;
         auto sent = std::move(sends.front());
         sends.pop_front();
+        if (!sends.empty())
+            signal(sendFd);
         return sent;
     }
     std::optional<PostedMessage> PopPost() {
@@ -429,6 +433,8 @@ struct QueueShared {
             return std::nullopt;
         PostedMessage posted = posts.front();
         posts.pop_front();
+        if (!posts.empty())
+            signal(postFd);
         return posted;
     }
     // Senders still waiting learn that the window is gone.
@@ -1168,7 +1174,7 @@ BOOL PostMessageA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
     h.lParam = int64_t(lParam);
     ChannelOutcome outcome = PostRequest(socketPath(entry->socket), h);
     if (outcome != ChannelOutcome::Done) {
-        SetLastError(errorOf(outcome));
+        SetLastError(outcome == ChannelOutcome::TimedOut ? ERROR_NOT_ENOUGH_QUOTA : errorOf(outcome));
         return FALSE;
     }
     return TRUE;

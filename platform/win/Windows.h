@@ -60,6 +60,7 @@ constexpr DWORD ERROR_MESSAGE_SYNC_ONLY = 1159;
 constexpr DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;
 constexpr DWORD ERROR_INVALID_INDEX = 1413;
 constexpr DWORD ERROR_TIMEOUT = 1460;
+constexpr DWORD ERROR_NOT_ENOUGH_QUOTA = 1816;
 
 // The class of windows that carry a procedure but belong to no form.
 constexpr const char* kUtilWindowClass = "TPUtilWindow";
@@ -112,7 +113,8 @@ LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT SendMessageTimeoutA(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeoutMs,
                             PDWORD_PTR result);
 // Queues the message for the window's thread and returns at once. WM_COPYDATA cannot be
-// posted (ERROR_MESSAGE_SYNC_ONLY).
+// posted (ERROR_MESSAGE_SYNC_ONLY); a receiver that takes no more for now gives
+// ERROR_NOT_ENOUGH_QUOTA.
 BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // --- The message pump of the calling thread ------------------------------------------

@@ -259,6 +259,23 @@ TEST_F(WindowsTest, PostedMessagesWaitForThePumpAndKeepTheirOrder) {
     EXPECT_EQ(GetLastError(), ERROR_MESSAGE_SYNC_ONLY);
 }
 
+TEST_F(WindowsTest, ANestedLoopGetsTheMessagesQueuedBehindTheCurrentOne) {
+    std::vector<UINT> order;
+    bool nestedGotThem = false;
+    HWND h = Make(Unique("TModal"), "", [&](HWND, UINT msg, WPARAM, LPARAM) -> LRESULT {
+        order.push_back(msg);
+        if (msg == WM_USER) // a modal wait inside the handler
+            nestedGotThem = PumpUntil([&] { return order.size() == 3; });
+        return 0;
+    });
+    ASSERT_TRUE(PostMessageA(h, WM_USER, 0, 0));
+    ASSERT_TRUE(PostMessageA(h, WM_USER + 1, 0, 0));
+    ASSERT_TRUE(PostMessageA(h, WM_USER + 2, 0, 0));
+    ASSERT_TRUE(PumpUntil([&] { return order.size() == 3; }));
+    EXPECT_EQ(order, (std::vector<UINT>{WM_USER, WM_USER + 1, WM_USER + 2}));
+    EXPECT_TRUE(nestedGotThem) << "the messages behind the first waited for its handler to end";
+}
+
 TEST_F(WindowsTest, DestroyWindowEndsTheWindowAndDropsItsPostedMessages) {
     std::vector<UINT> got;
     HWND h = CreateTopLevelWindow(Unique("TGone"), "x", [&](HWND, UINT msg, WPARAM, LPARAM) -> LRESULT {

@@ -260,16 +260,22 @@ TEST_F(ProcessesTest, AStoppedReceiverGivesATimeOutNotAHang) {
     EXPECT_FALSE(SendMessageTimeoutA(w.handle, peer::kEcho, 1, 2, SMTO_NORMAL, 200, &result));
     EXPECT_EQ(GetLastError(), ERROR_TIMEOUT);
     EXPECT_EQ(result, 0u);
-    // A posted message waits in the socket until the receiver runs again.
-    EXPECT_TRUE(PostMessageA(w.handle, peer::kPosted, 1, 0));
+    // Posted messages wait in the socket until the receiver runs again; when it takes no
+    // more, posting says so at once instead of waiting.
+    WPARAM taken = 0;
+    while (taken < 5000 && PostMessageA(w.handle, peer::kPosted, taken + 1, 0))
+        ++taken;
+    EXPECT_GT(taken, 0u);
+    EXPECT_LT(taken, 5000u);
+    EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_QUOTA);
     w.peer.Signal(SIGCONT);
     LRESULT count = 0;
-    for (int i = 0; i < 200 && count < 1; ++i) {
+    for (int i = 0; i < 500 && count != LRESULT(taken) && count >= 0; ++i) {
         count = SendMessageA(w.handle, peer::kPostedLog, 0, 0);
-        if (count < 1)
+        if (count != LRESULT(taken))
             Sleep(10);
     }
-    EXPECT_EQ(count, 1);
+    EXPECT_EQ(count, LRESULT(taken)) << "every message that was taken arrives, in order";
 }
 
 TEST_F(ProcessesTest, PostedMessagesArriveInOrder) {
