@@ -140,7 +140,7 @@ bool decodeEntry(const std::string& data, DirectoryEntry& e) {
     uint64_t start;
     if (!in.Get32(magic) || magic != kEntryMagic || !in.Get32(handle) || !in.Get32(pid) || !in.Get64(start) ||
         !in.Get32(thread) || !in.Get32(user) || !in.GetText(e.className) || !in.GetText(e.title) ||
-        !in.GetText(e.socket) || !in.AtEnd())
+        !in.GetText(e.socket) || !in.AtEnd() || e.socket.find('/') != std::string::npos)
         return false;
     e.handle = handle;
     e.owner = {pid, start};
@@ -148,6 +148,9 @@ bool decodeEntry(const std::string& data, DirectoryEntry& e) {
     e.userData = LONG(user);
     return true;
 }
+
+// An entry larger than this is not one of ours.
+constexpr size_t kMaxEntrySize = 1 << 20;
 
 bool readFile(const std::string& path, std::string& data) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
@@ -159,9 +162,11 @@ bool readFile(const std::string& path, std::string& data) {
     while ((n = ::read(fd, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR)) {
         if (n > 0)
             data.append(buf, size_t(n));
+        if (data.size() > kMaxEntrySize)
+            break;
     }
     ::close(fd);
-    return n == 0;
+    return n == 0 && data.size() <= kMaxEntrySize;
 }
 
 // Written beside the entry and renamed over it, so that a reader sees the old or the new.
