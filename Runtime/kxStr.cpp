@@ -211,10 +211,18 @@ bool ContainedHash(std::string_view Text, const std::vector<uint32_t>& Hashes, b
 
 namespace {
 
+std::string dollarFirst(std::string_view digits) {
+    std::string result;
+    result.reserve(digits.size() + 1);
+    result += '$';
+    result += digits;
+    return result;
+}
+
 // A leading "0x" in any case becomes "$", which the value parser reads as hexadecimal.
 std::string hexPrefixed(std::string_view text) {
     if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
-        return "$" + std::string(text.substr(2));
+        return dollarFirst(text.substr(2));
     return std::string(text);
 }
 
@@ -245,7 +253,7 @@ int64_t StrToInt64Def(std::string_view Text, int64_t Default) {
 int32_t HexToInt(std::string_view Text) {
     if (Text.find('$') != std::string_view::npos)
         return StrToInt(Text);
-    return StrToInt("$" + std::string(Text));
+    return StrToInt(dollarFirst(Text));
 }
 
 std::string IntToHex(int64_t N) {
@@ -632,40 +640,69 @@ std::string EncrClsIDEx(std::string_view Text) {
 }
 
 // ---- Search -------------------------------------------------------------------------
+//
+// The forward search first runs memchr over the pattern's least common byte and checks
+// each stop in place; while that byte stays rare in the text nothing is faster. When the
+// stops come densely, the rest of the text goes to the Boyer-Moore-Horspool loop with its
+// skip table on the stack. Nothing is allocated and the text is never copied.
 
 namespace {
 
-// Windows shorter than this are scanned directly: building the skip table would cost
+// Windows shorter than this are scanned directly: setting up either method would cost
 // more than it saves. The result is the same either way.
 constexpr int64_t kShortWindow = 32;
+// The memchr scan gives way to the skip table after kMinStops stops once they come, on
+// average, closer together than the pattern is long (or kDenseSpacing for short ones): a
+// stop costs about as much as a step of the skip loop, which moves up to a pattern length.
+constexpr int64_t kMinStops = 8;
+constexpr int64_t kDenseSpacing = 4;
 
-using SkipTable = std::array<int32_t, 256>;
+// Bytes by how common they are in the texts the programs search, most common first; a
+// byte not listed is taken as rare. Only the choice of the scanned byte depends on it.
+constexpr std::string_view kCommonBytes = " enisratdhulcgmobwfkzpvjyxqENISRATDHULCGMOBWFKZPVJYXQ"
+                                          "0123456789,.;:=-_/\\'\"()\r\n\t";
 
-// 0-based start of the first match in t[from, n), or -1.
-int64_t forwardExact(const char* t, int64_t n, const char* p, int64_t m, int64_t from) {
-    if (m == 1) {
-        const void* hit = std::memchr(t + from, p[0], static_cast<size_t>(n - from));
-        return hit ? static_cast<const char*>(hit) - t : -1;
+constexpr std::array<uint8_t, 256> kCommonness = [] {
+    std::array<uint8_t, 256> rank{};
+    for (size_t i = 0; i < kCommonBytes.size(); ++i)
+        rank[static_cast<unsigned char>(kCommonBytes[i])] = static_cast<uint8_t>(kCommonBytes.size() - i);
+    return rank;
+}();
+
+int64_t rarestOffset(const char* p, int64_t m) {
+    int64_t best = 0;
+    for (int64_t i = 1; i < m; ++i)
+        if (kCommonness[byteOf(p[i])] < kCommonness[byteOf(p[best])])
+            best = i;
+    return best;
+}
+
+// For every byte, the bytes with the same upper-case form; none listed when there would
+// be more than fit (the code page has at most two).
+struct CaseVariants {
+    std::array<std::array<unsigned char, 4>, 256> Bytes{};
+    std::array<uint8_t, 256> Count{};
+
+    CaseVariants() {
+        const Table& up = upperTable();
+        std::array<int, 256> total{};
+        for (int v = 0; v < 256; ++v) {
+            unsigned char u = up[size_t(v)];
+            if (total[u] < 4)
+                Bytes[u][size_t(total[u])] = static_cast<unsigned char>(v);
+            ++total[u];
+        }
+        for (int v = 0; v < 256; ++v) {
+            int n = total[up[size_t(v)]];
+            Count[size_t(v)] = static_cast<uint8_t>(n <= 4 ? n : 0);
+            Bytes[size_t(v)] = Bytes[up[size_t(v)]];
+        }
     }
-    const size_t rest = static_cast<size_t>(m - 1);
-    if (n - from < kShortWindow) {
-        for (int64_t s = from; s + m <= n; ++s)
-            if (t[s] == p[0] && std::memcmp(t + s + 1, p + 1, rest) == 0)
-                return s;
-        return -1;
-    }
-    SkipTable skip;
-    skip.fill(static_cast<int32_t>(m));
-    for (int64_t i = 0; i < m - 1; ++i)
-        skip[byteOf(p[i])] = static_cast<int32_t>(m - 1 - i);
-    const unsigned char last = byteOf(p[m - 1]);
-    for (int64_t e = from + m - 1; e < n;) {
-        unsigned char c = byteOf(t[e]);
-        if (c == last && std::memcmp(t + e - m + 1, p, rest) == 0)
-            return e - m + 1;
-        e += skip[c];
-    }
-    return -1;
+};
+
+const CaseVariants& caseVariants() {
+    static const CaseVariants variants;
+    return variants;
 }
 
 bool matchesUpper(const char* t, const char* p, int64_t m, const Table& up) {
@@ -675,22 +712,69 @@ bool matchesUpper(const char* t, const char* p, int64_t m, const Table& up) {
     return true;
 }
 
-int64_t forwardIgnoreCase(const char* t, int64_t n, const char* p, int64_t m, int64_t from) {
-    const Table& up = upperTable();
-    if (n - from < kShortWindow) {
-        for (int64_t s = from; s + m <= n; ++s)
-            if (matchesUpper(t + s, p, m, up))
-                return s;
-        return -1;
+bool matchesAt(const char* t, const char* p, int64_t m, bool caseSensitive) {
+    return caseSensitive ? std::memcmp(t, p, size_t(m)) == 0 : matchesUpper(t, p, m, upperTable());
+}
+
+// Finds the next position, at or after a given one, of any of up to four bytes in t[.., end).
+// Each byte's last hit is kept, so that every byte's memchr runs over the text only once.
+class ByteScan {
+public:
+    ByteScan(const char* t, int64_t end, const unsigned char* bytes, int count)
+        : FText(t), FEnd(end), FBytes(bytes), FCount(count) {}
+
+    int64_t Next(int64_t from) {
+        int64_t best = FEnd;
+        for (int i = 0; i < FCount; ++i) {
+            if (FNext[i] < from) {
+                const void* hit = std::memchr(FText + from, FBytes[i], size_t(FEnd - from));
+                FNext[i] = hit ? static_cast<const char*>(hit) - FText : FEnd;
+            }
+            best = std::min(best, FNext[i]);
+        }
+        return best;
     }
+
+private:
+    const char* FText;
+    int64_t FEnd;
+    const unsigned char* FBytes;
+    int FCount;
+    int64_t FNext[4] = {-1, -1, -1, -1};
+};
+
+int64_t forwardShort(const char* t, int64_t n, const char* p, int64_t m, int64_t from, bool caseSensitive) {
+    for (int64_t s = from; s + m <= n; ++s)
+        if (matchesAt(t + s, p, m, caseSensitive))
+            return s;
+    return -1;
+}
+
+int64_t skipExact(const char* t, int64_t n, const char* p, int64_t m, int64_t from) {
+    std::array<int32_t, 256> skip;
+    skip.fill(static_cast<int32_t>(m));
+    for (int64_t i = 0; i < m - 1; ++i)
+        skip[byteOf(p[i])] = static_cast<int32_t>(m - 1 - i);
+    const unsigned char last = byteOf(p[m - 1]);
+    for (int64_t e = from + m - 1; e < n;) {
+        unsigned char c = byteOf(t[e]);
+        if (c == last && std::memcmp(t + e - m + 1, p, size_t(m - 1)) == 0)
+            return e - m + 1;
+        e += skip[c];
+    }
+    return -1;
+}
+
+int64_t skipIgnoreCase(const char* t, int64_t n, const char* p, int64_t m, int64_t from) {
+    const Table& up = upperTable();
     // The shifts by upper-case form, spread over every byte so that the loop needs one look-up.
-    SkipTable byUpper;
+    std::array<int32_t, 256> byUpper;
     byUpper.fill(static_cast<int32_t>(m));
     for (int64_t i = 0; i < m - 1; ++i)
         byUpper[up[byteOf(p[i])]] = static_cast<int32_t>(m - 1 - i);
-    SkipTable skip;
-    for (int c = 0; c < 256; ++c)
-        skip[size_t(c)] = byUpper[up[size_t(c)]];
+    std::array<int32_t, 256> skip;
+    for (size_t c = 0; c < 256; ++c)
+        skip[c] = byUpper[up[c]];
     const unsigned char last = up[byteOf(p[m - 1])];
     for (int64_t e = from + m - 1; e < n;) {
         unsigned char c = byteOf(t[e]);
@@ -699,6 +783,66 @@ int64_t forwardIgnoreCase(const char* t, int64_t n, const char* p, int64_t m, in
         e += skip[c];
     }
     return -1;
+}
+
+// What scanRare answers when its stops come too densely; s is then where to go on.
+constexpr int64_t kDense = -2;
+
+// The memchr scan: next(at) gives the next position of the rare byte (pattern offset k)
+// at or after at, or -1.
+template <bool CaseSensitive, class NextHit>
+int64_t scanRare(const char* t, int64_t n, const char* p, int64_t m, int64_t k, int64_t& s, NextHit next) {
+    const int64_t from = s;
+    const int64_t spacing = std::max(m, kDenseSpacing);
+    for (int64_t stops = 1; s + m <= n; ++stops) {
+        const int64_t hit = next(s + k);
+        if (hit < 0)
+            return -1;
+        const int64_t candidate = hit - k;
+        if constexpr (CaseSensitive) {
+            if (std::memcmp(t + candidate, p, size_t(m)) == 0)
+                return candidate;
+        } else if (matchesUpper(t + candidate, p, m, upperTable())) {
+            return candidate;
+        }
+        s = candidate + 1;
+        if (stops >= kMinStops && s - from < stops * spacing)
+            return kDense;
+    }
+    return -1;
+}
+
+// 0-based start of the first match in t[from, n), or -1; from + m <= n.
+int64_t forward(const char* t, int64_t n, const char* p, int64_t m, int64_t from, bool caseSensitive) {
+    if (caseSensitive && m == 1) {
+        const void* hit = std::memchr(t + from, p[0], static_cast<size_t>(n - from));
+        return hit ? static_cast<const char*>(hit) - t : -1;
+    }
+    if (n - from < kShortWindow)
+        return forwardShort(t, n, p, m, from, caseSensitive);
+
+    const int64_t k = rarestOffset(p, m);
+    const unsigned char rare = byteOf(p[k]);
+    const int64_t end = (n - m) + k + 1;
+    auto single = [&](int64_t at) -> int64_t {
+        const void* hit = std::memchr(t + at, rare, size_t(end - at));
+        return hit ? static_cast<const char*>(hit) - t : -1;
+    };
+    int64_t s = from, found = kDense;
+    if (caseSensitive) {
+        found = scanRare<true>(t, n, p, m, k, s, single);
+    } else if (const int count = caseVariants().Count[rare]; count == 1) {
+        found = scanRare<false>(t, n, p, m, k, s, single);
+    } else if (count > 1) {
+        ByteScan scan(t, end, caseVariants().Bytes[rare].data(), count);
+        found = scanRare<false>(t, n, p, m, k, s, [&](int64_t at) -> int64_t {
+            int64_t hit = scan.Next(at);
+            return hit == end ? -1 : hit;
+        });
+    }
+    if (found != kDense)
+        return found;
+    return caseSensitive ? skipExact(t, n, p, m, s) : skipIgnoreCase(t, n, p, m, s);
 }
 
 // 0-based start of the last match lying in t[from, n), or -1.
@@ -728,15 +872,9 @@ int32_t PosA(std::string_view Pattern, std::string_view Text, bool CaseSensitive
     const int64_t from = std::max<int32_t>(From, 1) - 1;
     if (n - from < m)
         return Default;
-    int64_t hit = !Forward        ? backward(Text.data(), n, Pattern.data(), m, from, CaseSensitive)
-                  : CaseSensitive ? forwardExact(Text.data(), n, Pattern.data(), m, from)
-                                  : forwardIgnoreCase(Text.data(), n, Pattern.data(), m, from);
+    int64_t hit = Forward ? forward(Text.data(), n, Pattern.data(), m, from, CaseSensitive)
+                          : backward(Text.data(), n, Pattern.data(), m, from, CaseSensitive);
     return hit < 0 ? Default : static_cast<int32_t>(hit + 1);
-}
-
-int32_t Pos(std::string_view Pattern, std::string_view Text, bool CaseSensitive, int32_t From, int32_t MaxLength,
-            bool Forward, int32_t Default) {
-    return PosA(Pattern, Text, CaseSensitive, From, MaxLength, Forward, Default);
 }
 
 int32_t BackPos(std::string_view Pattern, std::string_view Text, bool CaseSensitive, int32_t From, int32_t MaxLength) {

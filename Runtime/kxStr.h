@@ -213,10 +213,12 @@ std::string EncrClsIDEx(std::string_view Text);
 // occurrence at or after From, backward the last one within From..MaxLength. Default
 // when there is none, when either text is empty, when Pattern is longer than the window
 // or (forward) when From < 1. Allocates nothing.
-int32_t Pos(std::string_view Pattern, std::string_view Text, bool CaseSensitive = true, int32_t From = 1,
-            int32_t MaxLength = std::numeric_limits<int32_t>::max(), bool Forward = true, int32_t Default = 0);
 int32_t PosA(std::string_view Pattern, std::string_view Text, bool CaseSensitive = true, int32_t From = 1,
              int32_t MaxLength = std::numeric_limits<int32_t>::max(), bool Forward = true, int32_t Default = 0);
+inline int32_t Pos(std::string_view Pattern, std::string_view Text, bool CaseSensitive = true, int32_t From = 1,
+                   int32_t MaxLength = std::numeric_limits<int32_t>::max(), bool Forward = true, int32_t Default = 0) {
+    return PosA(Pattern, Text, CaseSensitive, From, MaxLength, Forward, Default);
+}
 // The last occurrence within the window, 0 when none.
 int32_t BackPos(std::string_view Pattern, std::string_view Text, bool CaseSensitive = true, int32_t From = 1,
                 int32_t MaxLength = std::numeric_limits<int32_t>::max());

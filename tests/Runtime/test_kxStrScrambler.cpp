@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <random>
-#include <regex>
 
 namespace {
 
@@ -25,6 +24,21 @@ std::string randomText(std::mt19937& rng, size_t length) {
 std::string withoutZeros(std::string s) {
     s.erase(std::remove(s.begin(), s.end(), '0'), s.end());
     return s;
+}
+
+// Blocks "{8-4-4-4-12}" of the digits 1 to 9 and the default filler letters.
+bool isClassIdForm(const std::string& s) {
+    static const std::string pattern = "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}";
+    if (s.empty() || s.size() % pattern.size() != 0)
+        return false;
+    for (size_t i = 0; i < s.size(); ++i) {
+        char want = pattern[i % pattern.size()];
+        bool ok = want == 'X' ? (s[i] >= '1' && s[i] <= '9') || DefaultScramblerFiller.find(s[i]) != std::string::npos
+                              : s[i] == want;
+        if (!ok)
+            return false;
+    }
+    return true;
 }
 
 std::string digitsOf(const std::string& s) {
@@ -143,15 +157,13 @@ TEST_F(kxStrScrambler, InvalidSettingsAreIgnored) {
 }
 
 TEST_F(kxStrScrambler, ClassIdentifierDisguise) {
-    const std::regex form(
-        R"((\{[1-9GHJKMPTX]{8}-[1-9GHJKMPTX]{4}-[1-9GHJKMPTX]{4}-[1-9GHJKMPTX]{4}-[1-9GHJKMPTX]{12}\})+)");
     std::mt19937 rng(9);
     for (size_t length : {0, 1, 5, 9, 10, 20, 60, 255}) {
         const std::string text = randomText(rng, length);
         const std::string r = Encrypt(text, 32);
         const std::string disguised = EncrClsIDEx(text);
         SCOPED_TRACE(length);
-        EXPECT_TRUE(std::regex_match(disguised, form)) << disguised;
+        EXPECT_TRUE(isClassIdForm(disguised)) << disguised;
         EXPECT_EQ(disguised.size(), 38 * ((r.size() + 31) / 32));
         // every digit but the zeros stays in place; zeros and fill become filler letters
         if (length > 0) {

@@ -103,17 +103,31 @@ TEST(kxStrPos, FindsInLongTextsAndAtTheirEnds) {
     high += "\xFC\xE4\xFF";
     EXPECT_EQ(Pos("\xFC\xE4\xFF", high), 1001);
     EXPECT_EQ(Pos("\xDC\xC4\x9F", high, false), 1001);
+
+    // the scanned byte turns dense: the skip table takes over and still finds the end
+    std::string dense(500, 'x');
+    for (int i = 0; i < 1000; ++i)
+        dense += "az";
+    dense += "abz";
+    EXPECT_EQ(Pos("abz", dense), 2501);
+    EXPECT_EQ(Pos("ABZ", dense, false), 2501);
+    EXPECT_EQ(Pos("abz", dense, true, 2502), 0);
+    EXPECT_EQ(Pos("abz", dense, true, 1, 2503), 2501);
+    EXPECT_EQ(Pos("abz", dense, true, 1, 2502), 0);
 }
 
 // Compares the search with the plain contract over many small random cases, over
 // alphabets small enough that matches overlap and skips go wrong if the table does.
 TEST(kxStrPos, AgreesWithTheNaiveSearch) {
     std::mt19937 rng(20240611);
-    const std::string alphabets[] = {"ab", "aAbB", "a\xE4\xC4\xFF\x9F", "abc"};
+    // dense and sparse mixes, so that the memchr scan, its hand-over to the skip table and
+    // the skip table alone all run
+    const std::string alphabets[] = {
+        "ab", "aAbB", "a\xE4\xC4\xFF\x9F", "abc", "aaaaaaaaaaaaaab", "eeeeeeeeeEq\xFC\xDC"};
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     std::string text, pattern;
     for (int round = 0; round < 1000000; ++round) {
-        const std::string& alphabet = alphabets[size_t(pick(0, 3))];
+        const std::string& alphabet = alphabets[size_t(pick(0, int(std::size(alphabets)) - 1))];
         int n = round % 100 == 0 ? pick(0, 600) : pick(0, 80);
         text.resize(size_t(n));
         for (char& ch : text)
