@@ -498,8 +498,13 @@ public:
     int acquire(const std::string& path, bool create) {
         while (true) {
             FFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-            if (FFd < 0 && errno == ENOENT && create)
-                FFd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
+            FCreated = false;
+            if (FFd < 0 && errno == ENOENT && create) {
+                FFd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+                FCreated = FFd >= 0;
+                if (FFd < 0 && errno == EEXIST)
+                    continue; // made by another writer meanwhile
+            }
             if (FFd < 0)
                 return errno;
             while (::flock(FFd, LOCK_EX) != 0)
@@ -517,9 +522,12 @@ public:
 
     int fd() const { return FFd; }
     const struct stat& status() const { return FStat; }
+    // The lock made the file (empty); a failed write takes it away again.
+    bool created() const { return FCreated; }
 
 private:
     int FFd = -1;
+    bool FCreated = false;
     struct stat FStat {};
 };
 
@@ -610,6 +618,8 @@ BOOL modifyFile(const char* call, LPCSTR fileName, bool create, const std::funct
         return TRUE;
     }
     DWORD result = replaceFile(path, lock, text.serialize());
+    if (result != ERROR_SUCCESS && lock.created())
+        ::unlink(path.c_str());
     cache().forget(given);
     SetLastError(result);
     return result == ERROR_SUCCESS ? TRUE : FALSE;

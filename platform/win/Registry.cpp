@@ -3,6 +3,7 @@
 #include "platform/win/CodePage.h"
 #include "platform/win/File.h"
 #include "platform/win/Kernel.h"
+#include "platform/win/Shell.h"
 #include "platform/win/SysInfo.h"
 
 #include <sqlite3.h>
@@ -359,30 +360,6 @@ std::vector<std::string> xdgList(const char* var, const char* fallback) {
         if (!item.empty() && item[0] == '/')
             result.push_back(item);
     return result;
-}
-
-// The XDG user folders ("DESKTOP", "DOCUMENTS", ...): user-dirs.dirs, then the
-// environment, then the defaults of xdg-user-dir.
-std::string userFolder(const std::string& name) {
-    const std::string var = "XDG_" + name + "_DIR";
-    if (auto text = readFile(xdgBase("XDG_CONFIG_HOME", "/.config") + "/user-dirs.dirs")) {
-        for (const auto& line : lines(*text)) {
-            std::string l = trimmed(line);
-            if (l.rfind(var + "=", 0) != 0)
-                continue;
-            std::string value = l.substr(var.size() + 1);
-            if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
-                value = value.substr(1, value.size() - 2);
-            if (value.rfind("$HOME", 0) == 0)
-                value = homeUtf8() + value.substr(5);
-            if (!value.empty() && value[0] == '/')
-                return value;
-        }
-    }
-    std::string v = env(var.c_str());
-    if (!v.empty() && v[0] == '/')
-        return v;
-    return name == "DESKTOP" ? homeUtf8() + "/Desktop" : homeUtf8();
 }
 
 std::optional<std::string> findOnPath(const std::string& program) {
@@ -790,43 +767,46 @@ constexpr Charset kCharsets[] = {
     {"csISO2022KR", 0, 0, "iso-2022-kr"},
 };
 
-// The folders of the user's Explorer "Shell Folders" key, from the XDG folders. Folders
-// without a Linux counterpart (cookies, network neighbourhood, ...) are left out.
-std::vector<std::pair<const char*, std::string>> userShellFolders() {
-    const std::string config = xdgBase("XDG_CONFIG_HOME", "/.config");
-    const std::string data = xdgBase("XDG_DATA_HOME", "/.local/share");
-    return {
-        {"AppData", config},
-        {"Cache", xdgBase("XDG_CACHE_HOME", "/.cache")},
-        {"Desktop", userFolder("DESKTOP")},
-        {"Fonts", data + "/fonts"},
-        {"History", xdgBase("XDG_STATE_HOME", "/.local/state")},
-        {"Local AppData", data},
-        {"Local Settings", data},
-        {"My Music", userFolder("MUSIC")},
-        {"My Pictures", userFolder("PICTURES")},
-        {"My Video", userFolder("VIDEOS")},
-        {"Personal", userFolder("DOCUMENTS")},
-        {"Programs", data + "/applications"},
-        {"SendTo", data + "/velanti/SendTo"},
-        {"Start Menu", data + "/applications"},
-        {"Startup", config + "/autostart"},
-        {"Templates", userFolder("TEMPLATES")},
-    };
-}
+// The value names of the Explorer "Shell Folders" keys. Their folders are the shell's
+// special folders, so that both ways to a folder agree; a folder without a Linux
+// counterpart leaves its value out.
+constexpr const char* kUserShellFolders[] = {
+    "Administrative Tools",
+    "AppData",
+    "Cache",
+    "Cookies",
+    "Desktop",
+    "Favorites",
+    "Fonts",
+    "History",
+    "Local AppData",
+    "My Music",
+    "My Pictures",
+    "My Video",
+    "NetHood",
+    "Personal",
+    "PrintHood",
+    "Programs",
+    "Recent",
+    "SendTo",
+    "Start Menu",
+    "Startup",
+    "Templates",
+};
+constexpr const char* kCommonShellFolders[] = {
+    "Common AppData",    "Common Documents", "Common Desktop",   "Common Programs",
+    "Common Start Menu", "Common Startup",   "Common Templates", "CommonPictures",
+    "CommonMusic",       "CommonVideo",      "Common Favorites", "Common Administrative Tools",
+};
 
-std::vector<std::pair<const char*, std::string>> commonShellFolders() {
-    return {
-        {"Common AppData", "/var/lib/velanti"},         {"Common Documents", "/var/lib/velanti/Documents"},
-        {"Common Programs", "/usr/share/applications"}, {"Common Start Menu", "/usr/share/applications"},
-        {"Common Startup", "/etc/xdg/autostart"},
-    };
-}
-
-std::vector<Value> folderValues(const std::vector<std::pair<const char*, std::string>>& folders, DWORD type) {
+template <size_t N> std::vector<Value> folderValues(const char* const (&names)[N], DWORD type) {
     std::vector<Value> values;
-    for (const auto& [name, path] : folders)
-        values.push_back({name, type, stringData(Utf8ToAnsi(path))});
+    for (const char* name : names) {
+        int csidl = ShellFolderCsidl(name);
+        std::string path = csidl < 0 ? std::string() : SpecialFolderPath(csidl);
+        if (!path.empty())
+            values.push_back({name, type, stringData(path)});
+    }
     return values;
 }
 
@@ -834,9 +814,8 @@ constexpr const char* kExplorer = "Software\\Microsoft\\Windows\\CurrentVersion\
 
 std::unique_ptr<ComputedTree> userTree() {
     auto tree = std::make_unique<ComputedTree>();
-    auto folders = userShellFolders();
-    tree->add(std::string(kExplorer) + "\\Shell Folders", true, folderValues(folders, REG_SZ));
-    tree->add(std::string(kExplorer) + "\\User Shell Folders", true, folderValues(folders, REG_EXPAND_SZ));
+    tree->add(std::string(kExplorer) + "\\Shell Folders", true, folderValues(kUserShellFolders, REG_SZ));
+    tree->add(std::string(kExplorer) + "\\User Shell Folders", true, folderValues(kUserShellFolders, REG_EXPAND_SZ));
     if (auto browser = defaultBrowser()) {
         tree->add("Software\\Classes\\http\\shell\\open\\command", true, {{"", REG_SZ, stringData(browser->command)}});
         tree->add("Software\\Clients\\StartMenuInternet", true, {{"", REG_SZ, stringData(browser->name)}});
@@ -852,8 +831,9 @@ std::unique_ptr<ComputedTree> machineTree(const RegistryLocation& location) {
         tree->add("SYSTEM\\CurrentControlSet\\Control\\ComputerName\\ComputerName", true,
                   {{"ComputerName", REG_SZ, stringData(computer)}});
     tree->add("SOFTWARE\\Microsoft\\Windows\\CurrentVersion", false,
-              {{"ProgramFilesDir", REG_SZ, stringData("/opt")}, {"CommonFilesDir", REG_SZ, stringData("/usr/share")}});
-    tree->add(std::string(kExplorer) + "\\Shell Folders", true, folderValues(commonShellFolders(), REG_SZ));
+              {{"ProgramFilesDir", REG_SZ, stringData(SpecialFolderPath(CSIDL_PROGRAM_FILES))},
+               {"CommonFilesDir", REG_SZ, stringData(SpecialFolderPath(CSIDL_PROGRAM_FILES_COMMON))}});
+    tree->add(std::string(kExplorer) + "\\Shell Folders", true, folderValues(kCommonShellFolders, REG_SZ));
     if (auto browser = defaultBrowser())
         tree->add("SOFTWARE\\Clients\\StartMenuInternet\\" + browser->name + "\\Shell\\Open\\Command", true,
                   {{"", REG_SZ, stringData(browser->command)}});

@@ -12,7 +12,8 @@
 // Values that Windows computes are answered read-only from Linux's own sources: the
 // computer name, the Explorer shell folders (XDG user folders), the program folders, the
 // MIME content types and character sets under HKEY_CLASSES_ROOT\MIME\Database and the
-// default web browser. They are gathered once per hive opening.
+// default web browser; the shell folders are the shell's special folders. They are
+// gathered once per hive opening.
 //
 // Key and value names are Windows-1252 text, compared without regard to case (one-to-one
 // upper-casing) and stored as given. Sub-keys enumerate in the order of their upper-cased
@@ -128,7 +129,8 @@ LONG RegQueryInfoKeyA(HKEY hKey, LPSTR lpClass, LPDWORD lpcchClass, LPDWORD lpRe
                       LPDWORD lpcbMaxSubKeyLen, LPDWORD lpcbMaxClassLen, LPDWORD lpcValues, LPDWORD lpcbMaxValueNameLen,
                       LPDWORD lpcbMaxValueLen, LPDWORD lpcbSecurityDescriptor, PFILETIME lpftLastWriteTime);
 
-// Sub-tree export and import in a text file of our own format (not a Windows hive file).
+// Sub-tree export and import in a text file of our own format (not a Windows hive file);
+// file names go through the file layer's path mapping.
 // Saving fails with ERROR_ALREADY_EXISTS when the file exists, as on Windows; computed
 // values are not saved. Restoring replaces the key's values and sub-keys with the file's
 // in one transaction; a damaged file changes nothing (ERROR_REGISTRY_CORRUPT).

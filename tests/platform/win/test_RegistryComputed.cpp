@@ -1,6 +1,7 @@
 // The values that Windows computes, answered from Linux's own sources.
 #include "test_RegistrySupport.h"
 
+#include "platform/win/Shell.h"
 #include "platform/win/SysInfo.h"
 
 #include <sys/stat.h>
@@ -25,6 +26,7 @@ protected:
         FEnv.Set("XDG_CONFIG_DIRS", (FDir / "etc-xdg").string());
         FEnv.Set("XDG_DATA_DIRS", (FDir / "usr-share").string());
         FEnv.Set("PATH", (FDir / "bin").string());
+        FEnv.Set("KX_COMMON_DIR", (FDir / "common").string());
         for (const char* v : {"XDG_DESKTOP_DIR", "XDG_DOCUMENTS_DIR", "XDG_PICTURES_DIR"})
             FEnv.Set(v, "");
         FLocation = LocationIn(FDir);
@@ -106,8 +108,17 @@ TEST_F(ComputedTest, ShellFoldersComeFromTheXdgFolders) {
     SetString(Create(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Eigenes"), "x", "1");
 
     const char* common = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
-    EXPECT_EQ(QueryString(HKEY_LOCAL_MACHINE, common, "Common AppData"), "/var/lib/velanti");
-    EXPECT_EQ(QueryString(HKEY_LOCAL_MACHINE, common, "Common Documents"), "/var/lib/velanti/Documents");
+    EXPECT_EQ(QueryString(HKEY_LOCAL_MACHINE, common, "Common AppData"), (FDir / "common").string());
+    EXPECT_EQ(QueryString(HKEY_LOCAL_MACHINE, common, "Common Documents"), (FDir / "common/Documents").string());
+    // Every value is the shell's folder of the same name.
+    for (const auto& [root, path] : {std::pair(HKEY_CURRENT_USER, user), std::pair(HKEY_LOCAL_MACHINE, common)}) {
+        Key key;
+        ASSERT_EQ(Open(root, path, KEY_READ, key), ERROR_SUCCESS);
+        std::vector<std::string> names = ValueNames(key);
+        EXPECT_FALSE(names.empty());
+        for (const auto& name : names)
+            EXPECT_EQ(QueryString(root, path, name.c_str()), SpecialFolderPath(ShellFolderCsidl(name))) << name;
+    }
 }
 
 TEST_F(ComputedTest, ProgramFoldersAreReadOnlyValuesOfAnOrdinaryKey) {
