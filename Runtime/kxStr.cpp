@@ -169,18 +169,42 @@ std::string QuotedStr(std::string_view Text, char Quote) {
 
 // ---- Hashing ------------------------------------------------------------------------
 
+namespace {
+
+// r in 1..31.
+inline uint32_t rotl32(uint32_t h, int r) {
+    return (h << r) | (h >> (32 - r));
+}
+
+// The hash is linear in the bytes: k bytes later a byte has turned by 2k bits. Within a
+// block of eight the turns stay below 22 bits, so the block combines with plain shifts,
+// independently of h, and joins h with one turn of 16 bits: the value of the byte-by-byte
+// rule with a far shorter chain of dependent steps.
+template <class Map> uint32_t hashBytes(std::string_view text, Map map) {
+    const size_t n = text.size();
+    uint32_t h = 0;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        auto at = [&](size_t j, int shift) { return uint32_t(map(byteOf(text[i + j]))) << shift; };
+        // a tree, so that the terms do not wait for each other
+        uint32_t block =
+            ((at(0, 14) ^ at(1, 12)) ^ (at(2, 10) ^ at(3, 8))) ^ ((at(4, 6) ^ at(5, 4)) ^ (at(6, 2) ^ at(7, 0)));
+        h = rotl32(h, 16) ^ block;
+    }
+    for (; i < n; ++i)
+        h = rotl32(h, 2) ^ map(byteOf(text[i]));
+    return h;
+}
+
+} // namespace
+
 // The table gives the same bytes as UpperCase without building the upper-case copy.
 uint32_t HashOf(std::string_view Text, bool IgnoreCase) {
-    uint32_t h = 0;
     if (IgnoreCase) {
         const Table& up = upperTable();
-        for (char c : Text)
-            h = ((h << 2) | (h >> 30)) ^ up[byteOf(c)];
-    } else {
-        for (char c : Text)
-            h = ((h << 2) | (h >> 30)) ^ byteOf(c);
+        return hashBytes(Text, [&up](unsigned char b) { return up[b]; });
     }
-    return h;
+    return hashBytes(Text, [](unsigned char b) { return b; });
 }
 
 uint32_t HashOfInt(int32_t N) {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <random>
 
 namespace {
 
@@ -236,6 +237,26 @@ TEST(kxStrHash, KnownValues) {
                      true),
               HashOf("STRA\xDF"
                      "E"));
+}
+
+TEST(kxStrHash, AgreesWithTheByteByByteRule) {
+    auto reference = [](std::string_view text, bool ignoreCase) {
+        uint32_t h = 0;
+        for (char c : text) {
+            unsigned char b = static_cast<unsigned char>(ignoreCase ? UpperCase(std::string(1, c))[0] : c);
+            h = ((h << 2) | (h >> 30)) ^ b;
+        }
+        return h;
+    };
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> byte(0, 255), length(0, 70);
+    for (int round = 0; round < 5000; ++round) {
+        std::string text(size_t(length(rng)), '\0');
+        for (char& c : text)
+            c = static_cast<char>(byte(rng));
+        ASSERT_EQ(HashOf(text), reference(text, false)) << text.size();
+        ASSERT_EQ(HashOf(text, true), reference(text, true)) << text.size();
+    }
 }
 
 TEST(kxStrHash, IntegerHashesHashTheirHexText) {
