@@ -940,20 +940,6 @@ int32_t AnyPos(const std::vector<std::string>& Patterns, std::string_view Text, 
 
 // ---- Tokens -------------------------------------------------------------------------
 
-namespace {
-
-// The delimiter at c (1-based in rest) lies inside the first quoted stretch of rest.
-// Looks for the opening quote only before c, so a text without quotes is never rescanned.
-bool insideFirstQuotes(std::string_view rest, int32_t c) {
-    size_t open = rest.substr(0, static_cast<size_t>(c - 1)).find('"');
-    if (open == std::string_view::npos)
-        return false;
-    size_t close = rest.find('"', open + 1);
-    return close != std::string_view::npos && close > static_cast<size_t>(c - 1);
-}
-
-} // namespace
-
 std::string StrGetToken(std::string_view Text, std::string_view Delimiter, bool CaseSensitive, bool HonourQuotes,
                         int32_t& From) {
     if (From < 1)
@@ -964,9 +950,14 @@ std::string StrGetToken(std::string_view Text, std::string_view Delimiter, bool 
     }
     std::string_view rest = Text.substr(static_cast<size_t>(From - 1));
     int32_t c = Pos(Delimiter, rest, CaseSensitive);
-    if (HonourQuotes)
-        while (c > 0 && insideFirstQuotes(rest, c))
+    if (HonourQuotes && c > 0) {
+        // Only the first quoted stretch of the rest protects delimiters; its opening quote
+        // is looked for before the delimiter only, so a text without quotes is read once.
+        size_t open = rest.substr(0, size_t(c - 1)).find('"');
+        size_t close = open == std::string_view::npos ? open : rest.find('"', open + 1);
+        while (c > 0 && close != std::string_view::npos && size_t(c - 1) < close)
             c = Pos(Delimiter, rest, CaseSensitive, c + 1);
+    }
     if (c == 0) {
         From = -1;
         return std::string(rest);

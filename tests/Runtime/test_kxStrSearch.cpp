@@ -133,7 +133,7 @@ TEST(kxStrPos, AgreesWithTheNaiveSearch) {
         for (char& ch : text)
             ch = alphabet[size_t(pick(0, int(alphabet.size()) - 1))];
         int m = pick(0, 7);
-        if (n > 0 && pick(0, 1) == 0) { // a piece of the text, so that it is found
+        if (n > 0 && pick(0, 1) == 0) { // a stretch of the text, so that it is found
             int start = pick(0, n - 1);
             pattern = text.substr(size_t(start), size_t(m));
         } else {
@@ -226,6 +226,8 @@ TEST(kxStrToken, ReadsFieldsInOrder) {
         {"a,\"b,c\",d", ",", true, true, {"a", "\"b,c\"", "d"}},
         {"a,\"b,c\",d", ",", true, false, {"a", "\"b", "c\"", "d"}},
         {"\"x,y,z\"", ",", true, true, {"\"x,y,z\""}},
+        {"a,\"b,c,d\",e", ",", true, true, {"a", "\"b,c,d\"", "e"}},
+        {"a;\"b;c\";d", ";", true, true, {"a", "\"b;c\"", "d"}},
         // an unclosed quote protects nothing
         {"a,\"b,c", ",", true, true, {"a", "\"b", "c"}},
         // only the first quoted stretch counts: a doubled quote ends it
