@@ -885,6 +885,20 @@ int64_t backward(const char* t, int64_t n, const char* p, int64_t m, int64_t fro
     return -1;
 }
 
+// Pos forward with its defaults from the 1-based From, for the tokeniser's hot path.
+int32_t posFrom(std::string_view pattern, std::string_view text, bool caseSensitive, int32_t from = 1) {
+    const int64_t n = std::min<int64_t>(static_cast<int64_t>(text.size()), std::numeric_limits<int32_t>::max());
+    const int64_t m = static_cast<int64_t>(pattern.size());
+    if (m == 0 || n - (from - 1) < m)
+        return 0;
+    if (caseSensitive && m == 1) {
+        const void* hit = std::memchr(text.data() + from - 1, pattern[0], size_t(n - (from - 1)));
+        return hit ? static_cast<int32_t>(static_cast<const char*>(hit) - text.data() + 1) : 0;
+    }
+    int64_t hit = forward(text.data(), n, pattern.data(), m, from - 1, caseSensitive);
+    return hit < 0 ? 0 : static_cast<int32_t>(hit + 1);
+}
+
 } // namespace
 
 int32_t PosA(std::string_view Pattern, std::string_view Text, bool CaseSensitive, int32_t From, int32_t MaxLength,
@@ -949,14 +963,14 @@ std::string StrGetToken(std::string_view Text, std::string_view Delimiter, bool 
         return {};
     }
     std::string_view rest = Text.substr(static_cast<size_t>(From - 1));
-    int32_t c = Pos(Delimiter, rest, CaseSensitive);
+    int32_t c = posFrom(Delimiter, rest, CaseSensitive);
     if (HonourQuotes && c > 0) {
         // Only the first quoted stretch of the rest protects delimiters; its opening quote
         // is looked for before the delimiter only, so a text without quotes is read once.
         size_t open = rest.substr(0, size_t(c - 1)).find('"');
         size_t close = open == std::string_view::npos ? open : rest.find('"', open + 1);
         while (c > 0 && close != std::string_view::npos && size_t(c - 1) < close)
-            c = Pos(Delimiter, rest, CaseSensitive, c + 1);
+            c = posFrom(Delimiter, rest, CaseSensitive, c + 1);
     }
     if (c == 0) {
         From = -1;
@@ -966,10 +980,6 @@ std::string StrGetToken(std::string_view Text, std::string_view Delimiter, bool 
     int64_t next = int64_t(From) + c - 1 + static_cast<int64_t>(Delimiter.size());
     From = next > static_cast<int64_t>(Text.size()) ? -1 : static_cast<int32_t>(next);
     return token;
-}
-
-std::string StrGetToken(std::string_view Text, std::string_view Delimiter, int32_t& From) {
-    return StrGetToken(Text, Delimiter, true, false, From);
 }
 
 // ---- Replacement --------------------------------------------------------------------

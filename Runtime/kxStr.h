@@ -5,7 +5,7 @@
 // Texts are Windows-1252 bytes. Positions are 1-based, 0 meaning "not found" unless a
 // caller-supplied default says otherwise. Case is mapped one character to one character
 // through the code page's 256-byte tables (µ and ß stay as they are, ÿ pairs with Ÿ).
-// Every routine is reentrant; none keeps state between calls.
+// Every routine is reentrant; only the scrambler reads settings (once).
 #pragma once
 
 #include <array>
@@ -239,7 +239,9 @@ int32_t AnyPos(const std::vector<std::string>& Patterns, std::string_view Text, 
 // doubled quotes inside ("a""b,c") is split at a later delimiter.
 std::string StrGetToken(std::string_view Text, std::string_view Delimiter, bool CaseSensitive, bool HonourQuotes,
                         int32_t& From);
-std::string StrGetToken(std::string_view Text, std::string_view Delimiter, int32_t& From);
+inline std::string StrGetToken(std::string_view Text, std::string_view Delimiter, int32_t& From) {
+    return StrGetToken(Text, Delimiter, true, false, From);
+}
 
 // ---- Replacement --------------------------------------------------------------------
 

@@ -112,8 +112,11 @@ void tokensKx(benchmark::State& state) {
     for (auto _ : state) {
         size_t total = 0;
         int32_t from = 1;
-        while (from != -1)
-            total += StrGetToken(text, ",", from).size();
+        while (from != -1) {
+            std::string token = StrGetToken(text, ",", from);
+            benchmark::DoNotOptimize(token.data());
+            total += token.size();
+        }
         benchmark::DoNotOptimize(total);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
@@ -128,7 +131,10 @@ void tokensRef(benchmark::State& state) {
             size_t end = view.find(',', start);
             if (end == std::string_view::npos)
                 end = view.size();
-            total += std::string(view.substr(start, end - start)).size();
+            // the token must be made, not only measured
+            std::string token(view.substr(start, end - start));
+            benchmark::DoNotOptimize(token.data());
+            total += token.size();
             start = end + 1;
         }
         benchmark::DoNotOptimize(total);
