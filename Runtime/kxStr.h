@@ -8,6 +8,7 @@
 // Every routine is reentrant; only the scrambler reads settings (once).
 #pragma once
 
+#include "platform/vcl/Types.h"
 #include <array>
 #include <bitset>
 #include <cstdint>
@@ -42,15 +43,8 @@ enum TkxCompareKind : uint8_t { ckContains = 0, ckEqual = 1, ckStartsWith = 2, c
 constexpr uint32_t rfReplaceAll = 0x1;
 constexpr uint32_t rfIgnoreCase = 0x2;
 
-// A rectangle by its four edges, as RectToStr writes it.
-struct TRect {
-    int32_t Left = 0;
-    int32_t Top = 0;
-    int32_t Right = 0;
-    int32_t Bottom = 0;
-
-    bool operator==(const TRect&) const = default;
-};
+// The class library's rectangle, as RectToStr writes it.
+using vcl::TRect;
 
 // ---- Character classes --------------------------------------------------------------
 
