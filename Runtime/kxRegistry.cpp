@@ -3,6 +3,7 @@
 #include "Runtime/kxException.h"
 #include "platform/win/CodePage.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -338,14 +339,15 @@ bool TkxRegistry::OpenKeyReadOnly(const std::string& Key) {
 }
 
 bool TkxRegistry::GetRaw(HKEY Key, const std::string& Name, uint32_t& Type, std::string& Data) const {
+    // Most values fit the first buffer, so one query usually does.
+    Data.resize(256);
     for (;;) {
-        DWORD type = REG_NONE, size = 0;
-        if (RegQueryValueExA(Key, Name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
-            return false;
-        Data.assign(size, '\0');
+        DWORD type = REG_NONE, size = DWORD(Data.size());
         LONG rc = RegQueryValueExA(Key, Name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(Data.data()), &size);
-        if (rc == ERROR_MORE_DATA)
-            continue; // grown between the two calls
+        if (rc == ERROR_MORE_DATA) {
+            Data.resize(std::max<size_t>(size, Data.size() * 2));
+            continue;
+        }
         if (rc != ERROR_SUCCESS)
             return false;
         Data.resize(size);
@@ -429,7 +431,7 @@ int32_t TkxRegistry::ReadInteger(const std::string& Name, int32_t Default) {
 std::string TkxRegistry::ReadString(const std::string& Name, const std::string& Default) {
     uint32_t type = REG_NONE;
     std::string data;
-    if (GetDataSize(Name) <= 0 || !GetRaw(FCurrentKey, Name, type, data) || data.empty())
+    if (!GetRaw(FCurrentKey, Name, type, data) || data.empty())
         return Default;
     const TkxRegDataType kind = RegDataToDataType(type);
     if (kind != rdString && kind != rdExpandString)
