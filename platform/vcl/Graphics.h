@@ -19,21 +19,7 @@
 
 namespace vcl {
 
-// ---- Geometry and small sets --------------------------------------------------------
-
-using TPoint = win::POINT;
-using TRect = win::RECT;
-using TSize = win::SIZE;
-
-constexpr TPoint Point(int32_t X, int32_t Y) {
-    return TPoint{X, Y};
-}
-constexpr TRect Rect(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom) {
-    return TRect{Left, Top, Right, Bottom};
-}
-constexpr TRect Bounds(int32_t Left, int32_t Top, int32_t Width, int32_t Height) {
-    return TRect{Left, Top, Left + Width, Top + Height};
-}
+// ---- Small sets --------------------------------------------------------
 
 // A set of enumeration values below 64, as the class library's set types.
 template <class E> class TSet {

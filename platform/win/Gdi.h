@@ -5,10 +5,10 @@
 // or on nothing at all; any of them may also record its calls with the state they ran
 // under, so that layouts and text-heavy paints can be tested without font pixels.
 // Texts are measured by a text measurer: Qt's font metrics, or a fixed-advance one that
-// tests install. The structures use the field names of the class library's records
-// (Left, Top, X, Y), so that one rectangle type serves both layers.
+// tests install.
 #pragma once
 
+#include "platform/vcl/Types.h"
 #include "platform/win/Types.h"
 
 #include <QFont>
@@ -27,26 +27,10 @@ namespace win {
 
 // ---- Geometry -----------------------------------------------------------------------
 
-struct POINT {
-    LONG X = 0;
-    LONG Y = 0;
-    bool operator==(const POINT&) const = default;
-};
-
-struct SIZE {
-    LONG cx = 0;
-    LONG cy = 0;
-    bool operator==(const SIZE&) const = default;
-};
-
-// Right and bottom are exclusive.
-struct RECT {
-    LONG Left = 0;
-    LONG Top = 0;
-    LONG Right = 0;
-    LONG Bottom = 0;
-    bool operator==(const RECT&) const = default;
-};
+// The class library's records, so that one rectangle type serves both layers.
+using POINT = vcl::TPoint;
+using SIZE = vcl::TSize;
+using RECT = vcl::TRect;
 
 BOOL SetRect(RECT* rect, int left, int top, int right, int bottom);
 BOOL SetRectEmpty(RECT* rect);
@@ -235,7 +219,7 @@ struct PALETTEENTRY {
 // ignore DeleteObject. An object selected into a DC must outlive its selection, as on
 // Windows.
 struct GdiObject {
-    enum class Kind { Pen, Brush, Font, Region, Bitmap, Palette };
+    enum class Kind { Pen, Brush, Font, Region, Bitmap, Palette, Icon };
     explicit GdiObject(Kind k) : ObjectKind(k) {}
     virtual ~GdiObject() = default;
     Kind ObjectKind;
@@ -279,6 +263,15 @@ struct GdiPalette : GdiObject {
     std::vector<PALETTEENTRY> Entries;
 };
 
+// An icon: its pixels with alpha (Format_ARGB32).
+struct GdiIcon : GdiObject {
+    GdiIcon() : GdiObject(Kind::Icon) {}
+    QImage Image;
+};
+
+struct GdiDC;
+using HDC = GdiDC*;
+
 using HGDIOBJ = GdiObject*;
 using HPEN = GdiPen*;
 using HBRUSH = GdiBrush*;
@@ -286,6 +279,7 @@ using HFONT = GdiFont*;
 using HRGN = GdiRegion*;
 using HBITMAP = GdiBitmap*;
 using HPALETTE = GdiPalette*;
+using HICON = GdiIcon*;
 
 HPEN CreatePen(int style, int width, COLORREF color);
 HPEN CreatePenIndirect(const LOGPEN* logPen);
@@ -297,7 +291,7 @@ HBRUSH CreatePatternBrush(HBITMAP bitmap);
 HBRUSH CreateBrushIndirect(const LOGBRUSH* logBrush);
 HFONT CreateFontIndirectA(const LOGFONTA* logFont);
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);
-HPALETTE CreateHalftonePalette(struct GdiDC* dc);
+HPALETTE CreateHalftonePalette(HDC dc);
 HPALETTE CreatePaletteFromEntries(const std::vector<PALETTEENTRY>& entries);
 UINT GetPaletteEntries(HPALETTE palette, UINT start, UINT count, PALETTEENTRY* entries);
 BOOL DeleteObject(HGDIOBJ object);
@@ -412,9 +406,6 @@ public:
     // The calls of one name, in order.
     std::vector<GdiCall> Named(std::string_view name) const;
 };
-
-struct GdiDC;
-using HDC = GdiDC*;
 
 // A DC on a painter that someone else has begun (a widget's paint). The painter's own
 // clip at this moment bounds every later clip region; DeleteDC leaves the painter alone.
@@ -676,6 +667,65 @@ BOOL TransparentBlt(HDC dest, int x, int y, int width, int height, HDC source, i
                     UINT transparent);
 // Paints an image (stretched to the rectangle) on the DC.
 BOOL DrawImage(HDC dc, const RECT& rect, const QImage& image);
+
+// ---- Icons ------------------------------------------------------------------------
+
+// The system icons, drawn by us (32 x 32).
+constexpr uintptr_t IDI_APPLICATION = 32512;
+constexpr uintptr_t IDI_HAND = 32513;
+constexpr uintptr_t IDI_ERROR = IDI_HAND;
+constexpr uintptr_t IDI_QUESTION = 32514;
+constexpr uintptr_t IDI_EXCLAMATION = 32515;
+constexpr uintptr_t IDI_WARNING = IDI_EXCLAMATION;
+constexpr uintptr_t IDI_ASTERISK = 32516;
+constexpr uintptr_t IDI_INFORMATION = IDI_ASTERISK;
+constexpr uintptr_t IDI_WINLOGO = 32517;
+
+// A system icon by its IDI_ number (instance 0), or the program's icon resource of that
+// name (":/ICON/<name>"); nullptr when there is none. System icons are shared and
+// survive DestroyIcon.
+HICON LoadIconA(uintptr_t instance, uintptr_t id);
+HICON LoadIconA(uintptr_t instance, const char* name);
+HICON CreateIconFromImage(const QImage& image);
+HICON CopyIcon(HICON icon);
+BOOL DestroyIcon(HICON icon);
+BOOL DrawIcon(HDC dc, int x, int y, HICON icon);
+constexpr UINT DI_MASK = 0x0001;
+constexpr UINT DI_IMAGE = 0x0002;
+constexpr UINT DI_NORMAL = 0x0003;
+// Width or height 0 takes the icon's own size; a brush first fills the rectangle.
+BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height, UINT step, HBRUSH background, UINT flags);
+
+// ---- System parameters ------------------------------------------------------------
+
+// 340 bytes: the size of the releases before Vista, which every later release accepts.
+struct NONCLIENTMETRICSA {
+    UINT cbSize = sizeof(NONCLIENTMETRICSA);
+    int iBorderWidth = 0;
+    int iScrollWidth = 0;
+    int iScrollHeight = 0;
+    int iCaptionWidth = 0;
+    int iCaptionHeight = 0;
+    LOGFONTA lfCaptionFont;
+    int iSmCaptionWidth = 0;
+    int iSmCaptionHeight = 0;
+    LOGFONTA lfSmCaptionFont;
+    int iMenuWidth = 0;
+    int iMenuHeight = 0;
+    LOGFONTA lfMenuFont;
+    LOGFONTA lfStatusFont;
+    LOGFONTA lfMessageFont;
+};
+static_assert(sizeof(LOGFONTA) == 60);
+static_assert(sizeof(NONCLIENTMETRICSA) == 340);
+
+constexpr UINT SPI_GETICONTITLELOGFONT = 0x001F;
+constexpr UINT SPI_GETNONCLIENTMETRICS = 0x0029;
+// The font settings of the release in effect: Tahoma 8 pt (height -11) before Vista,
+// Segoe UI 9 pt (-12) from Vista on. SPI_GETNONCLIENTMETRICS wants a NONCLIENTMETRICSA
+// whose cbSize is 340 or 344 (the form with the padded border width) and uiParam equal
+// to it; SPI_GETICONTITLELOGFONT a LOGFONTA. Other actions fail.
+BOOL SystemParametersInfoA(UINT action, UINT uiParam, void* pvParam, UINT winIni);
 
 // The image the DC paints on when it has one (image DCs and memory DCs), else nullptr.
 // Reading it ends the DC's painter first.
