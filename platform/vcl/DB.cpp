@@ -2075,6 +2075,11 @@ void TDataSet::DataEvent(TDataEvent Event, intptr_t Info) {
         source->DataEvent(Event, Info);
 }
 
+void TDataSet::PSSetParams(const TParams& Params) {
+    if (TParams* own = PSGetParams())
+        own->AssignValues(Params);
+}
+
 void TDataSet::AddDataSource(TDataSource* Source) {
     FDataSources.push_back(Source);
 }

@@ -845,6 +845,12 @@ public:
     TDataSetNotifyEvent OnNewRecord, OnCalcFields;
     TDataSetErrorEvent OnPostError, OnEditError, OnDeleteError;
 
+    // What a provider asks of its source data set: the statement's parameters (none
+    // by default), taking the client's values, and the command text the client sends.
+    virtual TParams* PSGetParams() { return nullptr; }
+    virtual void PSSetParams(const TParams& Params);
+    virtual void PSSetCommandText(const std::string& CommandText) { (void)CommandText; }
+
     // Used by the fields: the active record's value of a field, and the checked write.
     const db::Value& FieldValue(const TField* Field) const;
     void SetFieldValue(TField* Field, db::Value Value);

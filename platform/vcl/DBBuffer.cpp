@@ -62,6 +62,19 @@ void TBufferedDataSet::AppendStoredRecord(TRecordBuffer Values) {
     FRecords.push_back(std::move(record));
 }
 
+void TBufferedDataSet::AppendLoggedRecord(TRecordBuffer Values, TRecordBuffer Original, TUpdateStatus Status) {
+    auto record = std::make_unique<TRecord>();
+    Values.resize(size_t(RecordSize()));
+    record->Values = std::move(Values);
+    if (Status == usModified) {
+        Original.resize(size_t(RecordSize()));
+        record->Original = std::move(Original);
+    }
+    record->Status = Status;
+    record->ChangeId = FNextChangeId++;
+    FRecords.push_back(std::move(record));
+}
+
 bool TBufferedDataSet::CursorFirst() {
     if (FDropped > 0)
         UnidirectionalError();

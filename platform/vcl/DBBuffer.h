@@ -60,6 +60,9 @@ protected:
     void AppendRecord(const std::vector<db::Value>& Columns);
     // A record of values in field order, as they are.
     void AppendStoredRecord(TRecordBuffer Values);
+    // A record that carries a change: its values, the values it was read with (for a
+    // change) and its status; it is part of the change log.
+    void AppendLoggedRecord(TRecordBuffer Values, TRecordBuffer Original, TUpdateStatus Status);
     // Reads the source to its end.
     void FetchAll();
     bool SourceExhausted() const { return FExhausted; }
