@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 namespace vcl {
@@ -135,8 +136,8 @@ constexpr TColor clMedGray = 0xA4A0A0;
 constexpr TColor clNone = 0x1FFFFFFF;
 constexpr TColor clDefault = 0x20000000;
 
-// The RGB value: a system colour through the current colour scheme; clNone gives black
-// and clDefault white as on Windows (their low bytes are taken as they stand).
+// The RGB value: a system colour through the current colour scheme; any other value
+// (clNone and clDefault too) as it stands.
 win::COLORREF ColorToRGB(TColor Color);
 // The identifiers of the class library ("clBtnFace") and their values.
 bool ColorToIdent(int32_t Color, std::string& Ident);
@@ -420,6 +421,8 @@ private:
     void FontChanged();
     void PenChanged();
     void BrushChanged();
+    // Selects stock objects, so that the DC never holds an object the canvas frees.
+    void DeselectHandles();
 
     win::HDC FHandle = nullptr;
     std::unique_ptr<TFont> FFont;
@@ -477,13 +480,15 @@ constexpr uint16_t CF_PALETTE = 9;
 // The class of a graphic, for the picture framework's registrations.
 struct TGraphicClassInfo {
     std::string ClassName;
+    const std::type_info* Type;
     std::function<TGraphic*()> Create;
     std::function<bool(const TGraphic*)> IsInstance;
 };
 using TGraphicClass = const TGraphicClassInfo*;
 
+// The class record of a graphic class (one per class).
 template <class T> TGraphicClass GraphicClassOf(const char* className) {
-    static const TGraphicClassInfo info{className, [] { return static_cast<TGraphic*>(new T()); },
+    static const TGraphicClassInfo info{className, &typeid(T), [] { return static_cast<TGraphic*>(new T()); },
                                         [](const TGraphic* g) { return dynamic_cast<const T*>(g) != nullptr; }};
     return &info;
 }
@@ -647,6 +652,10 @@ public:
     // The program's icon resource of that name (":/ICON/<name>"); EResNotFound when none.
     void LoadFromResourceName(uintptr_t Instance, const std::string& ResName);
 
+    // The icon object (owned by the icon, made again after a change).
+    win::HICON Handle();
+    // Takes the icon object's pixels; the icon takes the object over.
+    void SetHandle(win::HICON Value);
     const QImage& Image() const { return FImage; }
     void SetImage(const QImage& Value);
 
@@ -654,7 +663,10 @@ protected:
     void Draw(TCanvas* ACanvas, const TRect& Rect) override;
 
 private:
+    void FreeHandle();
+
     QImage FImage;
+    win::HICON FHandle = nullptr;
 };
 
 // A picture holding any registered graphic.
@@ -693,8 +705,6 @@ public:
     static void UnregisterGraphicClass(TGraphicClass AClass);
     // The class registered for an extension, nullptr when none.
     static TGraphicClass FileFormatClass(const std::string& AExtension);
-    // "Bitmaps (*.bmp)|*.bmp|..." of the registered classes (all when nullptr).
-    static std::string GraphicFilter(TGraphicClass AClass);
 
     TNotifyEvent OnChange;
     TProgressEvent OnProgress;

@@ -238,6 +238,8 @@ struct GdiBrush : GdiObject {
     LOGBRUSH Log;
     // The pattern of a BS_PATTERN brush (a copy taken at creation).
     QImage Pattern;
+    // A system colour brush follows the colour scheme: its colour is looked up at use.
+    int SysColorIndex = -1;
 };
 
 struct GdiFont : GdiObject {
@@ -295,8 +297,18 @@ HPALETTE CreateHalftonePalette(HDC dc);
 HPALETTE CreatePaletteFromEntries(const std::vector<PALETTEENTRY>& entries);
 UINT GetPaletteEntries(HPALETTE palette, UINT start, UINT count, PALETTEENTRY* entries);
 BOOL DeleteObject(HGDIOBJ object);
-// Copies the object's LOGPEN, LOGBRUSH or LOGFONTA (or, for a bitmap, its width, height
-// and bits per pixel as three LONGs); returns the bytes copied, 0 on a size mismatch.
+struct BITMAP {
+    LONG bmType = 0;
+    LONG bmWidth = 0;
+    LONG bmHeight = 0;
+    LONG bmWidthBytes = 0;
+    WORD bmPlanes = 1;
+    WORD bmBitsPixel = 0;
+    void* bmBits = nullptr;
+};
+
+// Copies the object's LOGPEN, LOGBRUSH, LOGFONTA or BITMAP; returns the bytes copied, 0
+// when the buffer is smaller than the record (a null buffer asks for the size).
 int GetObjectA(HGDIOBJ object, int size, void* buffer);
 
 constexpr int WHITE_BRUSH = 0;
@@ -384,11 +396,17 @@ QFont QFontFromLogFont(const LOGFONTA& font);
 // One recorded call with the state it ran under. Points hold the call's coordinates
 // (logical), Rect its rectangle, Text its text as given.
 struct GdiCall {
-    std::string Name; // "LineTo", "Polyline", "Rectangle", "FillRect", "ExtTextOut", "DrawText", ...
+    // "LineTo", "Polyline", "Polygon", "Rectangle", "RoundRect", "Ellipse", "FillRect",
+    // "FrameRect", "InvertRect", "DrawFocusRect", "FillRgn", "SetPixel", "ExtTextOut",
+    // "DrawText" (with one "DrawTextLine" per line drawn, at its top-left point),
+    // "DrawEdge", "BitBlt", "StretchBlt", "PatBlt", "TransparentBlt", "DrawImage", "DrawIcon".
+    std::string Name;
     std::vector<POINT> Points;
     RECT Rect;
     std::string Text;
     UINT Flags = 0;
+    // DrawEdge: the edge kinds; blits: the raster operation.
+    DWORD Extra = 0;
     // The pen, brush and font in effect.
     LOGPEN Pen;
     LOGBRUSH Brush; // for FillRect and FrameRect the brush passed
@@ -695,37 +713,6 @@ constexpr UINT DI_IMAGE = 0x0002;
 constexpr UINT DI_NORMAL = 0x0003;
 // Width or height 0 takes the icon's own size; a brush first fills the rectangle.
 BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height, UINT step, HBRUSH background, UINT flags);
-
-// ---- System parameters ------------------------------------------------------------
-
-// 340 bytes: the size of the releases before Vista, which every later release accepts.
-struct NONCLIENTMETRICSA {
-    UINT cbSize = sizeof(NONCLIENTMETRICSA);
-    int iBorderWidth = 0;
-    int iScrollWidth = 0;
-    int iScrollHeight = 0;
-    int iCaptionWidth = 0;
-    int iCaptionHeight = 0;
-    LOGFONTA lfCaptionFont;
-    int iSmCaptionWidth = 0;
-    int iSmCaptionHeight = 0;
-    LOGFONTA lfSmCaptionFont;
-    int iMenuWidth = 0;
-    int iMenuHeight = 0;
-    LOGFONTA lfMenuFont;
-    LOGFONTA lfStatusFont;
-    LOGFONTA lfMessageFont;
-};
-static_assert(sizeof(LOGFONTA) == 60);
-static_assert(sizeof(NONCLIENTMETRICSA) == 340);
-
-constexpr UINT SPI_GETICONTITLELOGFONT = 0x001F;
-constexpr UINT SPI_GETNONCLIENTMETRICS = 0x0029;
-// The font settings of the release in effect: Tahoma 8 pt (height -11) before Vista,
-// Segoe UI 9 pt (-12) from Vista on. SPI_GETNONCLIENTMETRICS wants a NONCLIENTMETRICSA
-// whose cbSize is 340 or 344 (the form with the padded border width) and uiParam equal
-// to it; SPI_GETICONTITLELOGFONT a LOGFONTA. Other actions fail.
-BOOL SystemParametersInfoA(UINT action, UINT uiParam, void* pvParam, UINT winIni);
 
 // The image the DC paints on when it has one (image DCs and memory DCs), else nullptr.
 // Reading it ends the DC's painter first.
