@@ -886,8 +886,18 @@ QImage::Format imageFormatOf(TPixelFormat f) {
 
 // The image in the layout of the pixel format; indexed formats keep the colour table
 // they have (or get the halftone one) and take the nearest colours.
+// A monochrome image whose 0 bits are black and 1 bits white, as Windows lays them out.
+QImage blackAndWhite(const QImage& image) {
+    if (image.format() == QImage::Format_Mono && image.colorTable() == monoTable())
+        return image;
+    return image.convertToFormat(QImage::Format_RGB32)
+        .convertToFormat(QImage::Format_Mono, monoTable(), Qt::ThresholdDither | Qt::AvoidDither);
+}
+
 QImage convertImage(const QImage& source, TPixelFormat f) {
     const QImage::Format format = imageFormatOf(f);
+    if (!source.isNull() && format == QImage::Format_Mono)
+        return blackAndWhite(source);
     if (source.isNull() || source.format() == format)
         return source;
     if (format == QImage::Format_Mono)
@@ -921,11 +931,24 @@ TPixelFormat pixelFormatOf(const QImage& image, TPixelFormat current) {
 // An image in one of the layouts TBitmap keeps.
 QImage normalized(const QImage& image, TPixelFormat& format) {
     format = pixelFormatOf(image, format);
-    if (image.format() == QImage::Format_MonoLSB)
-        return image.convertToFormat(QImage::Format_Mono);
+    if (format == pf1bit)
+        return blackAndWhite(image);
     if (image.format() != imageFormatOf(format))
         return image.convertToFormat(imageFormatOf(format));
     return image;
+}
+
+// Zeroes the bits and bytes of each row behind the last pixel: fresh images leave them
+// as the allocator found them, and the BMP writer copies whole rows into the file.
+void clearRowPadding(QImage& image) {
+    const int used = (image.width() * image.depth() + 7) / 8;
+    const int spare = image.width() * image.depth() % 8;
+    for (int y = 0; y < image.height(); ++y) {
+        uint8_t* row = image.scanLine(y);
+        if (spare)
+            row[used - 1] &= uint8_t(0xFF << (8 - spare));
+        std::memset(row + used, 0, size_t(image.bytesPerLine() - used));
+    }
 }
 
 uint32_t le32(const QByteArray& b, int at) {
@@ -1267,6 +1290,7 @@ void TBitmap::SaveToStream(TStream* Stream) {
     QImage image = FHandle->Image;
     if (image.format() != QImage::Format_Mono && image.format() != QImage::Format_Indexed8)
         image = image.convertToFormat(QImage::Format_RGB32);
+    clearRowPadding(image);
     image.save(&buffer, "BMP");
     writeAll(Stream, bytes);
 }

@@ -107,7 +107,7 @@ std::vector<QImage> TCustomImageList::cellsOf(const QImage& image, const QImage*
     if (image.isNull())
         return cells;
     const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
-    const QImage monoMask = mask && !mask->isNull() ? mask->convertToFormat(QImage::Format_Mono) : QImage();
+    const QImage maskPixels = mask && !mask->isNull() ? mask->convertToFormat(QImage::Format_RGB32) : QImage();
     const int n = std::max(1, rgb.width() / FWidth);
     for (int i = 0; i < n; ++i) {
         QImage cell(FWidth, FHeight, QImage::Format_ARGB32);
@@ -115,8 +115,9 @@ std::vector<QImage> TCustomImageList::cellsOf(const QImage& image, const QImage*
         for (int y = 0; y < FHeight && y < rgb.height(); ++y)
             for (int x = 0; x < FWidth && i * FWidth + x < rgb.width(); ++x) {
                 const int sx = i * FWidth + x;
-                const bool hidden = FMasked && !monoMask.isNull() && sx < monoMask.width() && y < monoMask.height() &&
-                                    monoMask.pixelIndex(sx, y) == 1;
+                // White pixels of the mask are transparent.
+                const bool hidden = FMasked && !maskPixels.isNull() && sx < maskPixels.width() &&
+                                    y < maskPixels.height() && qGray(maskPixels.pixel(sx, y)) > 127;
                 if (!hidden)
                     cell.setPixel(x, y, rgb.pixel(sx, y) | 0xFF000000);
             }
@@ -296,7 +297,7 @@ void TCustomImageList::DoDraw(int32_t Index, TCanvas* Canvas, int32_t X, int32_t
                 const QRgb p = image.pixel(x, y);
                 if (!qAlpha(p))
                     continue;
-                auto mix = [&](int a, int b) { return (a * (256 - share) + b * share) / 256; };
+                auto mix = [&](int a, int b) { return (a * (256 - share) + b * share + 128) / 256; };
                 image.setPixel(x, y,
                                qRgba(mix(qRed(p), qRed(blend)), mix(qGreen(p), qGreen(blend)),
                                      mix(qBlue(p), qBlue(blend)), qAlpha(p)));

@@ -985,6 +985,17 @@ COLORREF brushColor(const GdiBrush* b) {
     return b->SysColorIndex >= 0 ? GetSysColor(b->SysColorIndex) : b->Log.lbColor;
 }
 
+// The colour table of a monochrome image with its black entries in fg and its white
+// ones in bg (whichever order the image's table has).
+QVector<QRgb> monoColors(const QVector<QRgb>& table, QRgb fg, QRgb bg) {
+    QVector<QRgb> out;
+    for (QRgb c : table)
+        out.push_back(qGray(c) > 127 ? bg : fg);
+    while (out.size() < 2)
+        out.push_back(out.size() == 0 ? fg : bg);
+    return out;
+}
+
 bool hatchBit(int hatch, int x, int y) {
     switch (hatch) {
     case HS_HORIZONTAL:
@@ -1024,7 +1035,8 @@ std::optional<QBrush> qbrushOf(HDC dc, const GdiBrush* b) {
     case BS_PATTERN: {
         if (b->Pattern.format() == QImage::Format_Mono || b->Pattern.format() == QImage::Format_MonoLSB) {
             QImage mono = b->Pattern;
-            mono.setColorTable({qcolor(dc->S.TextColor).rgb(), qcolor(dc->S.BkColor).rgb()});
+            mono.setColorTable(
+                monoColors(mono.colorTable(), qcolor(dc->S.TextColor).rgb(), qcolor(dc->S.BkColor).rgb()));
             return QBrush(mono.convertToFormat(QImage::Format_RGB32));
         }
         return QBrush(b->Pattern.convertToFormat(QImage::Format_RGB32));
@@ -1867,9 +1879,6 @@ COLORREF GetPixel(HDC dc, int x, int y) {
     const QPoint d = QPoint(x, y) + offsetOf(dc);
     if (!pixels || !pixels->rect().contains(d) || !effectiveClip(dc).contains(d))
         return CLR_INVALID;
-    const QImage* image = targetOf(dc);
-    if (!dc->Own && image && (image->format() == QImage::Format_Mono || image->format() == QImage::Format_MonoLSB))
-        return image->pixelIndex(d) ? RGB(255, 255, 255) : RGB(0, 0, 0);
     return colorref(pixels->pixel(d));
 }
 
@@ -2427,7 +2436,7 @@ std::optional<QImage> sourcePixels(HDC dest, HDC source, int sx, int sy, int sw,
     if (sourceMono && !destMono) {
         const QRgb fg = qcolor(dest->S.TextColor).rgb(), bg = qcolor(dest->S.BkColor).rgb();
         if (isMonoImage(&part)) {
-            part.setColorTable({fg, bg});
+            part.setColorTable(monoColors(part.colorTable(), fg, bg));
             return part.convertToFormat(QImage::Format_RGB32);
         }
         part = part.convertToFormat(QImage::Format_RGB32);
