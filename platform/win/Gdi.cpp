@@ -2693,13 +2693,14 @@ QImage drawSystemIcon(uintptr_t id) {
 }
 
 HICON systemIcon(uintptr_t id) {
-    static std::map<uintptr_t, GdiIcon*> icons;
-    auto it = icons.find(id);
-    if (it == icons.end()) {
+    // Shared for the life of the process, like the other stock objects.
+    static auto* const icons = new std::map<uintptr_t, GdiIcon*>;
+    auto it = icons->find(id);
+    if (it == icons->end()) {
         auto* icon = new GdiIcon;
         icon->Stock = true;
         icon->Image = drawSystemIcon(id);
-        it = icons.emplace(id, icon).first;
+        it = icons->emplace(id, icon).first;
     }
     return it->second;
 }
