@@ -1,5 +1,6 @@
 #include "platform/vcl/Graphics.h"
 
+#include "platform/vcl/SysConst.h"
 #include "platform/win/CodePage.h"
 
 #include <QBuffer>
@@ -1124,6 +1125,8 @@ void TBitmap::Resize(int32_t AWidth, int32_t AHeight) {
     // New pixels take the canvas's brush colour (white without a canvas); the old ones
     // stay where they were.
     QImage fresh(AWidth, AHeight, QImage::Format_RGB32);
+    if (fresh.isNull())
+        throw EOutOfMemory(SOutOfMemory);
     fresh.fill(FCanvas ? qcolorOf(FCanvas->Brush()->Color()) : QColor(255, 255, 255));
     const QImage old = FHandle->Image;
     if (!old.isNull()) {

@@ -2161,6 +2161,20 @@ bool isBreakSpace(char c) {
     return c == ' ' || c == '\t';
 }
 
+// The largest n in [lo, hi] for which fits(n) holds, given that fits is true up to some n
+// and false after it (lo when none beyond it fits). Widths grow with the text, so the
+// cuts below search instead of measuring every length.
+template <class Fits> size_t largestFitting(size_t lo, size_t hi, Fits fits) {
+    while (lo < hi) {
+        const size_t mid = lo + (hi - lo + 1) / 2;
+        if (fits(mid))
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return lo;
+}
+
 LaidLine makeLine(const TextLayout& L, const ShownText& shown, size_t begin, size_t end) {
     LaidLine line;
     line.Text = shown.Chars.substr(begin, end - begin);
@@ -2198,10 +2212,10 @@ void wrapParagraph(const TextLayout& L, const ShownText& shown, size_t begin, si
         }
         if (lineEnd == pos && pos < end) {
             if (L.Format & DT_EDITCONTROL) {
-                size_t k = pos + 1;
-                while (k < firstWordEnd && L.width(std::string_view(s).substr(pos, k + 1 - pos)) <= L.Available)
-                    ++k;
-                lineEnd = k;
+                // At least one character per line.
+                lineEnd = largestFitting(pos + 1, firstWordEnd, [&](size_t k) {
+                    return L.width(std::string_view(s).substr(pos, k - pos)) <= L.Available;
+                });
             } else {
                 lineEnd = firstWordEnd;
             }
@@ -2216,9 +2230,8 @@ void wrapParagraph(const TextLayout& L, const ShownText& shown, size_t begin, si
 // The line shortened from its end so that it and "..." fit.
 void endEllipsis(const TextLayout& L, LaidLine& line) {
     const std::string dots = "...";
-    size_t k = line.Text.size();
-    while (k > 0 && L.width(line.Text.substr(0, k) + dots) > L.Available)
-        --k;
+    const size_t k = largestFitting(
+        0, line.Text.size(), [&](size_t n) { return n == 0 || L.width(line.Text.substr(0, n) + dots) <= L.Available; });
     line.Text = line.Text.substr(0, k) + dots;
     std::erase_if(line.Underlined, [k](size_t u) { return u >= k; });
     line.Width = L.width(line.Text);
@@ -2233,13 +2246,21 @@ void pathEllipsis(const TextLayout& L, LaidLine& line) {
         endEllipsis(L, line);
         return;
     }
-    std::string head = line.Text.substr(0, slash);
-    std::string tail = line.Text.substr(slash);
-    while (!head.empty() && L.width(head + dots + tail) > L.Available)
-        head.pop_back();
-    while (tail.size() > 1 && L.width(head + dots + tail) > L.Available)
-        tail.erase(0, 1);
-    line.Text = head + dots + tail;
+    const std::string head = line.Text.substr(0, slash);
+    const std::string tail = line.Text.substr(slash);
+    // First as much of the head as fits before "..." and the whole tail; when not even
+    // the tail fits, as much of the tail's end as fits.
+    const size_t keep = largestFitting(
+        0, head.size(), [&](size_t n) { return n == 0 || L.width(head.substr(0, n) + dots + tail) <= L.Available; });
+    std::string shownHead = head.substr(0, keep);
+    std::string shownTail = tail;
+    if (keep == 0 && L.width(dots + tail) > L.Available) {
+        const size_t cut = tail.size() - largestFitting(1, tail.size(), [&](size_t n) {
+                               return n == 1 || L.width(dots + tail.substr(tail.size() - n)) <= L.Available;
+                           });
+        shownTail = tail.substr(cut);
+    }
+    line.Text = shownHead + dots + shownTail;
     line.Underlined.clear();
     line.Width = L.width(line.Text);
 }

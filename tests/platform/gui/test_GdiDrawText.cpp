@@ -158,6 +158,10 @@ INSTANTIATE_TEST_SUITE_P(
                     EllipsisCase{"path without folders", "abcdefghij", 36, DT_SINGLELINE | DT_PATH_ELLIPSIS, "abc..."},
                     EllipsisCase{"the string is never modified", "abcdefghij", 36,
                                  DT_SINGLELINE | DT_END_ELLIPSIS | DT_MODIFYSTRING, "abc..."},
+                    EllipsisCase{"a very long line", std::string(200000, 'a'), 36, DT_SINGLELINE | DT_END_ELLIPSIS,
+                                 "aaa..."},
+                    EllipsisCase{"path whose file name alone is too long", "c:\\x\\abcdefghij", 36,
+                                 DT_SINGLELINE | DT_PATH_ELLIPSIS, "...hij"},
                     EllipsisCase{"prefix after the cut", "abc&defgh", 36, DT_SINGLELINE | DT_END_ELLIPSIS, "abc..."}),
     [](const auto& info) {
         std::string n = info.param.Name;

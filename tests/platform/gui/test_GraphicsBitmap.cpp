@@ -73,6 +73,13 @@ TEST(BitmapTest, TwentyFourBitScanLinesAreBlueGreenRed) {
     EXPECT_EQ(row[5], 0xAA);
 }
 
+TEST(BitmapTest, SizeBeyondMemoryRaisesInsteadOfEmptying) {
+    TBitmap b;
+    b.SetSize(2, 2);
+    EXPECT_THROW(b.SetSize(200000, 200000), EOutOfMemory);
+    EXPECT_EQ(b.Width(), 2);
+}
+
 TEST(BitmapTest, ScanLineOutsideTheBitmapRaises) {
     TBitmap b;
     b.SetSize(2, 2);
