@@ -237,7 +237,7 @@ template <class T> bool change(T& field, const T& value) {
 } // namespace
 
 void TFont::SetName(const std::string& Value) {
-    if (!Value.empty() && change(FName, Value))
+    if (change(FName, Value))
         Changed();
 }
 

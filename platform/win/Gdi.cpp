@@ -1663,7 +1663,7 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
     if (GdiCall* c = record(dc, "Rectangle"))
         c->Rect = RECT{left, top, right, bottom};
     QPainter* p = painterOf(dc);
-    if (!p)
+    if (!p || right == left || bottom == top)
         return TRUE;
     const GdiPen* pen = dc->S.Pen;
     if (penIsNull(pen)) {
@@ -2049,11 +2049,13 @@ BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, std::stri
     else if (v == TA_BASELINE)
         top = y - tm.tmAscent;
     if (QPainter* p = painterOf(dc)) {
+        p->save();
         if (rect && (options & ETO_OPAQUE))
             p->fillRect(qrectOf(*rect), qcolor(dc->S.BkColor));
         if (rect && (options & ETO_CLIPPED))
             p->setClipRect(qrectOf(*rect), Qt::IntersectClip);
         paintText(dc, p, x, y, left, top, text, {}, dx);
+        p->restore();
     }
     if (updateCp)
         dc->S.Pos.X += h == TA_RIGHT ? -width : width;

@@ -426,7 +426,9 @@ public:
 };
 
 // A DC on a painter that someone else has begun (a widget's paint). The painter's own
-// clip at this moment bounds every later clip region; DeleteDC leaves the painter alone.
+// transform and clip at this moment are the DC's device: the clip bounds every later
+// clip region. Each call sets the painter's transform, clip and composition mode for
+// itself; DeleteDC leaves the painter alone.
 HDC CreatePainterDC(QPainter* painter, const TextMeasurer* measurer = nullptr);
 // A DC that paints on the image (which must outlive the DC), through a painter it
 // opens on first use; ReleaseDCPainter ends that painter so the pixels can be read.
