@@ -7,6 +7,7 @@
 #include "platform/win/Locale.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -177,22 +178,56 @@ inline uint32_t rotl32(uint32_t h, int r) {
 }
 
 // The hash is linear in the bytes: k bytes later a byte has turned by 2k bits. Within a
-// block of eight the turns stay below 22 bits, so the block combines with plain shifts,
-// independently of h, and joins h with one turn of 16 bits: the value of the byte-by-byte
-// rule with a far shorter chain of dependent steps.
-template <class Map> uint32_t hashBytes(std::string_view text, Map map) {
+// block of eight the turns stay below 22 bits, so the block combines without h and joins
+// it with one turn of 16 bits: the value of the byte-by-byte rule with a far shorter chain
+// of dependent steps.
+
+// The eight bytes b0..b7 of w (b0 in its low byte) as b0<<14 ^ b1<<12 ^ ... ^ b6<<2 ^ b7:
+// neighbours pair up in 16-bit lanes, the pairs in 32-bit lanes, then the two halves.
+inline uint32_t blockOf(uint64_t w) {
+    const uint64_t pairs = ((w & 0x00FF00FF00FF00FFull) << 2) ^ ((w >> 8) & 0x00FF00FF00FF00FFull);
+    const uint64_t quads = ((pairs & 0x0000FFFF0000FFFFull) << 4) ^ ((pairs >> 16) & 0x0000FFFF0000FFFFull);
+    return static_cast<uint32_t>(((quads & 0xFFFFFFFFull) << 8) ^ (quads >> 32));
+}
+
+// Eight bytes from p, the first in the low byte.
+inline uint64_t load8(const unsigned char* p) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    if constexpr (std::endian::native == std::endian::big)
+        w = __builtin_bswap64(w);
+    return w;
+}
+
+template <bool IgnoreCase> uint32_t hashBytes(std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const size_t n = text.size();
+    const Table& up = upperTable();
+    auto byteAt = [&](size_t i) { return IgnoreCase ? up[p[i]] : p[i]; };
     uint32_t h = 0;
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        auto at = [&](size_t j, int shift) { return uint32_t(map(byteOf(text[i + j]))) << shift; };
-        // a tree, so that the terms do not wait for each other
-        uint32_t block =
-            ((at(0, 14) ^ at(1, 12)) ^ (at(2, 10) ^ at(3, 8))) ^ ((at(4, 6) ^ at(5, 4)) ^ (at(6, 2) ^ at(7, 0)));
-        h = rotl32(h, 16) ^ block;
+    if (n < 8) { // shorter than a block: the plain rule is quicker
+        for (size_t i = 0; i < n; ++i)
+            h = rotl32(h, 2) ^ byteAt(i);
+        return h;
     }
-    for (; i < n; ++i)
-        h = rotl32(h, 2) ^ map(byteOf(text[i]));
+    // count bytes from at, the first in the low byte, missing ones 0
+    auto word = [&](size_t at, size_t count) {
+        if (!IgnoreCase && count == 8)
+            return load8(p + at);
+        uint64_t w = 0;
+        for (size_t j = 0; j < count; ++j)
+            w |= uint64_t(byteAt(at + j)) << (8 * j);
+        return w;
+    };
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        h = rotl32(h, 16) ^ blockOf(word(i, 8));
+    // r bytes padded with zeros make the block of those r shifted up by 2 * (8 - r) bits
+    if (const size_t r = n - i; r > 0) {
+        // the last eight bytes with those already hashed shifted out
+        const uint64_t w = IgnoreCase ? word(i, r) : load8(p + n - 8) >> (8 * (8 - r));
+        h = rotl32(h, static_cast<int>(2 * r)) ^ (blockOf(w) >> (2 * (8 - r)));
+    }
     return h;
 }
 
@@ -200,11 +235,7 @@ template <class Map> uint32_t hashBytes(std::string_view text, Map map) {
 
 // The table gives the same bytes as UpperCase without building the upper-case copy.
 uint32_t HashOf(std::string_view Text, bool IgnoreCase) {
-    if (IgnoreCase) {
-        const Table& up = upperTable();
-        return hashBytes(Text, [&up](unsigned char b) { return up[b]; });
-    }
-    return hashBytes(Text, [](unsigned char b) { return b; });
+    return IgnoreCase ? hashBytes<true>(Text) : hashBytes<false>(Text);
 }
 
 uint32_t HashOfInt(int32_t N) {
@@ -274,10 +305,13 @@ int64_t StrToInt64Def(std::string_view Text, int64_t Default) {
     return vcl::TryStrToInt64(numberText(Text), value) ? value : Default;
 }
 
+// Trimmed and with "0x" read as "$" first, like every conversion, so that blanks before
+// the digits and the "0x" form read as they do in StrToInt.
 int32_t HexToInt(std::string_view Text) {
-    if (Text.find('$') != std::string_view::npos)
-        return StrToInt(Text);
-    return StrToInt(dollarFirst(Text));
+    const std::string text = numberText(Text);
+    if (text.find('$') != std::string::npos)
+        return vcl::StrToInt(text);
+    return vcl::StrToInt(dollarFirst(text));
 }
 
 std::string IntToHex(int64_t N) {
@@ -885,6 +919,18 @@ int64_t backward(const char* t, int64_t n, const char* p, int64_t m, int64_t fro
     return -1;
 }
 
+// The window of a search: its first n characters of the text, searched from the 0-based
+// from. False when Pos answers its default without searching.
+bool searchWindow(size_t textSize, size_t patternSize, int32_t From, int32_t MaxLength, bool Forward, int64_t& n,
+                  int64_t& from) {
+    n = std::min<int64_t>(static_cast<int64_t>(textSize), std::max<int32_t>(MaxLength, 0));
+    const int64_t m = static_cast<int64_t>(patternSize);
+    if (m == 0 || n < m || (Forward && From < 1))
+        return false;
+    from = std::max<int32_t>(From, 1) - 1;
+    return n - from >= m;
+}
+
 // Pos forward with its defaults from the 1-based From, for the tokeniser's hot path.
 int32_t posFrom(std::string_view pattern, std::string_view text, bool caseSensitive, int32_t from = 1) {
     const int64_t n = std::min<int64_t>(static_cast<int64_t>(text.size()), std::numeric_limits<int32_t>::max());
@@ -903,12 +949,9 @@ int32_t posFrom(std::string_view pattern, std::string_view text, bool caseSensit
 
 int32_t PosA(std::string_view Pattern, std::string_view Text, bool CaseSensitive, int32_t From, int32_t MaxLength,
              bool Forward, int32_t Default) {
-    const int64_t n = std::min<int64_t>(static_cast<int64_t>(Text.size()), std::max<int32_t>(MaxLength, 0));
     const int64_t m = static_cast<int64_t>(Pattern.size());
-    if (m == 0 || n < m || (Forward && From < 1))
-        return Default;
-    const int64_t from = std::max<int32_t>(From, 1) - 1;
-    if (n - from < m)
+    int64_t n = 0, from = 0;
+    if (!searchWindow(Text.size(), Pattern.size(), From, MaxLength, Forward, n, from))
         return Default;
     int64_t hit = Forward ? forward(Text.data(), n, Pattern.data(), m, from, CaseSensitive)
                           : backward(Text.data(), n, Pattern.data(), m, from, CaseSensitive);
@@ -921,12 +964,8 @@ int32_t BackPos(std::string_view Pattern, std::string_view Text, bool CaseSensit
 
 int32_t PosW(std::u16string_view Pattern, std::u16string_view Text, bool CaseSensitive, int32_t From, int32_t MaxLength,
              bool Forward, int32_t Default) {
-    const int64_t n = std::min<int64_t>(static_cast<int64_t>(Text.size()), std::max<int32_t>(MaxLength, 0));
-    const int64_t m = static_cast<int64_t>(Pattern.size());
-    if (m == 0 || n < m || (Forward && From < 1))
-        return Default;
-    const int64_t from = std::max<int32_t>(From, 1) - 1;
-    if (n - from < m)
+    int64_t n = 0, from = 0;
+    if (!searchWindow(Text.size(), Pattern.size(), From, MaxLength, Forward, n, from))
         return Default;
     std::u16string upperText, upperPattern;
     if (!CaseSensitive) {
@@ -1030,7 +1069,11 @@ std::string StringReplaceAll(std::string_view Text, std::string_view OldPattern,
     std::string result = StringReplace(Text, OldPattern, NewPattern, flags);
     if (Pos(OldPattern, NewPattern, CaseSensitive) > 0)
         return result; // every pass would bring the pattern back
-    while (Pos(OldPattern, result, CaseSensitive) > 0)
+    // A shorter NewPattern shortens the text with every pass, so the passes end. One that
+    // is not shorter can bring the pattern back at its edges for ever ("ab" -> "bbaa" in
+    // "aab" gains two characters a pass), so then the passes stop at the length of Text.
+    const size_t passes = NewPattern.size() < OldPattern.size() ? SIZE_MAX : std::max<size_t>(Text.size(), 1);
+    for (size_t pass = 1; pass < passes && Pos(OldPattern, result, CaseSensitive) > 0; ++pass)
         result = StringReplace(result, OldPattern, NewPattern, flags);
     return result;
 }

@@ -104,7 +104,7 @@ int32_t StrToInt(std::string_view Text);
 int64_t StrToInt64(std::string_view Text);
 int32_t StrToIntDef(std::string_view Text, int32_t Default);
 int64_t StrToInt64Def(std::string_view Text, int64_t Default);
-// A text with "$" as StrToInt; any other text read as hexadecimal digits.
+// A text with "$" (or "0x") as StrToInt; any other text read as hexadecimal digits.
 int32_t HexToInt(std::string_view Text);
 // Upper-case hexadecimal without leading zeros; a negative N shows its 64 bits.
 std::string IntToHex(int64_t N);
@@ -250,7 +250,9 @@ std::string StringReplace(std::string_view Text, const std::vector<std::string>&
                           std::string_view NewPattern, uint32_t Flags);
 // Replaces every occurrence again and again until OldPattern no longer occurs. When
 // NewPattern itself holds OldPattern (under the same case rule) that would never end, so
-// such a call makes one pass only.
+// such a call makes one pass only. A NewPattern that is not shorter than OldPattern can
+// also bring the pattern back for ever at the edges of what it replaced: then the passes
+// stop after as many as Text has characters, and OldPattern may still occur.
 std::string StringReplaceAll(std::string_view Text, std::string_view OldPattern, std::string_view NewPattern,
                              bool CaseSensitive);
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -327,12 +328,27 @@ TEST(kxStrNumber, StrToIntDefReadsTrimmedDecimalAndHex) {
 }
 
 TEST(kxStrNumber, HexAndTests) {
-    EXPECT_EQ(HexToInt("1F"), 31);
-    EXPECT_EQ(HexToInt("ff "), 255);
-    EXPECT_EQ(HexToInt("$10"), 16);
-    EXPECT_EQ(HexToInt(" $10"), 16);
-    EXPECT_THROW(HexToInt("xyz"), vcl::EConvertError);
-    EXPECT_THROW(HexToInt(""), vcl::EConvertError);
+    // trimmed and with "0x" as "$" first, as every conversion: blanks on either side
+    struct HexText {
+        const char* text;
+        int32_t value;
+    } hexTexts[] = {{"1F", 31},
+                    {"ff ", 255},
+                    {" 1F", 31},
+                    {"\t1f\xA0", 31},
+                    {"$10", 16},
+                    {" $10", 16},
+                    {"0x1F", 31},
+                    {" 0X1f ", 31},
+                    {"FFFFFFFF", -1},
+                    {"-$10", -16},
+                    {"10", 16},
+                    {"0", 0},
+                    {"7FFFFFFF", 0x7FFFFFFF}};
+    for (const auto& h : hexTexts)
+        EXPECT_EQ(HexToInt(h.text), h.value) << h.text;
+    for (const char* bad : {"xyz", "", " ", "$", "0x", "1 F", "$0x1F", "100000000"})
+        EXPECT_THROW(HexToInt(bad), vcl::EConvertError) << bad;
 
     struct Hex {
         int64_t n;
@@ -533,7 +549,14 @@ TEST(kxStrBuild, DateAndTimeTexts) {
 // ---- Files and command line ------------------------------------------------------------
 
 TEST(kxStrFile, SaveWritesTheBytesAndReplacesTheOldContent) {
-    const std::string dir = std::string(std::getenv("HOME") ? std::getenv("HOME") : "/tmp");
+    // a folder of its own, gone afterwards, so that a run outside the test runner leaves
+    // nothing in the real home folder
+    std::string dir = (std::filesystem::temp_directory_path() / "kxstr-save-XXXXXX").string();
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    struct Cleanup {
+        std::string Dir;
+        ~Cleanup() { std::filesystem::remove_all(Dir); }
+    } cleanup{dir};
     const std::string name = dir + "/kxstr-save.bin";
     const std::string bytes = allBytes();
     EXPECT_EQ(SaveAnsiStrToFile(bytes + bytes, name), name);

@@ -320,6 +320,12 @@ TEST(kxStrReplace, ReplaceAllRepeatsUntilThePatternIsGone) {
         {"aAa", "A", "a", false, "aaa"},
         {"x", "x", "xx", true, "xx"},
         {"abc", "", "x", true, "abc"},
+        // a replacement as long as the pattern, without it, repeats until the pattern is gone
+        {"aabb", "ab", "ba", true, "bbaa"},
+        {"aAbB", "AB", "ba", false, "bbaa"},
+        // a longer one that brings the pattern back at its edges stops after as many passes
+        // as the text has characters
+        {"aab", "ab", "bbaa", true, "bbabbaaaa"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(StringReplaceAll(c.text, c.oldPattern, c.newPattern, c.caseSensitive), c.expected)
