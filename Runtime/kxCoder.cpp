@@ -83,20 +83,29 @@ size_t lineBreakAt(std::string_view Text, size_t Pos) {
     return (Text[Pos] == '\r' && Pos + 1 < Text.size() && Text[Pos + 1] == '\n') ? 2 : 1;
 }
 
+// Read and Seek of the streams over texts below.
+int32_t readText(std::string_view Text, int64_t& Position, void* Buffer, int32_t Count) {
+    if (Count <= 0 || Position < 0 || Position >= int64_t(Text.size()))
+        return 0;
+    const size_t n = std::min(size_t(Count), Text.size() - size_t(Position));
+    std::memcpy(Buffer, Text.data() + Position, n);
+    Position += int64_t(n);
+    return int32_t(n);
+}
+
+int64_t seekText(int64_t& Position, int64_t Size, int64_t Offset, vcl::TSeekOrigin Origin) {
+    const int64_t base = Origin == vcl::soBeginning ? 0 : Origin == vcl::soCurrent ? Position : Size;
+    Position = base + Offset;
+    return Position;
+}
+
 // A stream over a std::string, for the texts that the coders hand back: it grows without
 // filling, and its text is given away without a copy.
 class TextStream : public vcl::TStream {
 public:
     explicit TextStream(size_t Capacity) { FText.reserve(Capacity); }
 
-    int32_t Read(void* Buffer, int32_t Count) override {
-        if (Count <= 0 || FPosition < 0 || FPosition >= int64_t(FText.size()))
-            return 0;
-        const size_t n = std::min(size_t(Count), FText.size() - size_t(FPosition));
-        std::memcpy(Buffer, FText.data() + FPosition, n);
-        FPosition += int64_t(n);
-        return int32_t(n);
-    }
+    int32_t Read(void* Buffer, int32_t Count) override { return readText(FText, FPosition, Buffer, Count); }
     int32_t Write(const void* Buffer, int32_t Count) override {
         if (Count <= 0 || FPosition < 0)
             return 0;
@@ -112,9 +121,7 @@ public:
         return Count;
     }
     int64_t Seek(int64_t Offset, vcl::TSeekOrigin Origin) override {
-        const int64_t base = Origin == vcl::soBeginning ? 0 : Origin == vcl::soCurrent ? FPosition : GetSize();
-        FPosition = base + Offset;
-        return FPosition;
+        return seekText(FPosition, GetSize(), Offset, Origin);
     }
     void SetSize(int64_t NewSize) override {
         FText.resize(size_t(std::max<int64_t>(NewSize, 0)));
@@ -136,19 +143,10 @@ class ViewStream : public vcl::TStream {
 public:
     explicit ViewStream(std::string_view Text) : FText(Text) {}
 
-    int32_t Read(void* Buffer, int32_t Count) override {
-        if (Count <= 0 || FPosition < 0 || FPosition >= int64_t(FText.size()))
-            return 0;
-        const size_t n = std::min(size_t(Count), FText.size() - size_t(FPosition));
-        std::memcpy(Buffer, FText.data() + FPosition, n);
-        FPosition += int64_t(n);
-        return int32_t(n);
-    }
+    int32_t Read(void* Buffer, int32_t Count) override { return readText(FText, FPosition, Buffer, Count); }
     int32_t Write(const void*, int32_t) override { return 0; }
     int64_t Seek(int64_t Offset, vcl::TSeekOrigin Origin) override {
-        const int64_t base = Origin == vcl::soBeginning ? 0 : Origin == vcl::soCurrent ? FPosition : GetSize();
-        FPosition = base + Offset;
-        return FPosition;
+        return seekText(FPosition, GetSize(), Offset, Origin);
     }
 
 protected:

@@ -110,6 +110,17 @@ void MergeLines(std::vector<std::string>& Merged, const std::vector<std::string>
     }
 }
 
+// A typed read of Text: Default for an empty text or one that Convert cannot read.
+template <class TConvert> double converted(const std::string& Text, double Default, TConvert Convert) {
+    if (Text.empty())
+        return Default;
+    try {
+        return Convert(Text);
+    } catch (const vcl::EConvertError&) {
+        return Default;
+    }
+}
+
 bool FileExists(const std::string& FileName) {
     const win::DWORD attributes = win::GetFileAttributesA(FileName.c_str());
     return attributes != win::INVALID_FILE_ATTRIBUTES && !(attributes & win::FILE_ATTRIBUTE_DIRECTORY);
@@ -276,14 +287,8 @@ void TkxCustomIniFile::WriteBinaryStream(const std::string& Section, const std::
 }
 
 double TkxCustomIniFile::ReadDate(const std::string& Section, const std::string& Ident, double Default) {
-    const std::string text = ReadString(Section, Ident, "", false);
-    if (text.empty())
-        return Default;
-    try {
-        return vcl::StrToDate(text);
-    } catch (const vcl::EConvertError&) {
-        return Default;
-    }
+    return converted(ReadString(Section, Ident, "", false), Default,
+                     [](const std::string& s) { return vcl::StrToDate(s); });
 }
 
 void TkxCustomIniFile::WriteDate(const std::string& Section, const std::string& Ident, double Value) {
@@ -291,14 +296,8 @@ void TkxCustomIniFile::WriteDate(const std::string& Section, const std::string& 
 }
 
 double TkxCustomIniFile::ReadDateTime(const std::string& Section, const std::string& Ident, double Default) {
-    const std::string text = ReadString(Section, Ident, "", false);
-    if (text.empty())
-        return Default;
-    try {
-        return vcl::StrToDateTime(text);
-    } catch (const vcl::EConvertError&) {
-        return Default;
-    }
+    return converted(ReadString(Section, Ident, "", false), Default,
+                     [](const std::string& s) { return vcl::StrToDateTime(s); });
 }
 
 void TkxCustomIniFile::WriteDateTime(const std::string& Section, const std::string& Ident, double Value) {
@@ -306,14 +305,8 @@ void TkxCustomIniFile::WriteDateTime(const std::string& Section, const std::stri
 }
 
 double TkxCustomIniFile::ReadFloat(const std::string& Section, const std::string& Ident, double Default) {
-    const std::string text = ReadString(Section, Ident, "", false);
-    if (text.empty())
-        return Default;
-    try {
-        return vcl::StrToFloat(text);
-    } catch (const vcl::EConvertError&) {
-        return Default;
-    }
+    return converted(ReadString(Section, Ident, "", false), Default,
+                     [](const std::string& s) { return vcl::StrToFloat(s); });
 }
 
 void TkxCustomIniFile::WriteFloat(const std::string& Section, const std::string& Ident, double Value) {
@@ -321,14 +314,8 @@ void TkxCustomIniFile::WriteFloat(const std::string& Section, const std::string&
 }
 
 double TkxCustomIniFile::ReadTime(const std::string& Section, const std::string& Ident, double Default) {
-    const std::string text = ReadString(Section, Ident, "", false);
-    if (text.empty())
-        return Default;
-    try {
-        return vcl::StrToTime(text);
-    } catch (const vcl::EConvertError&) {
-        return Default;
-    }
+    return converted(ReadString(Section, Ident, "", false), Default,
+                     [](const std::string& s) { return vcl::StrToTime(s); });
 }
 
 void TkxCustomIniFile::WriteTime(const std::string& Section, const std::string& Ident, double Value) {

@@ -18,45 +18,6 @@ int checkedLength(size_t Size) {
     return int(Size);
 }
 
-// ---- ANSI code pages of the locales -------------------------------------------------
-
-struct LocaleCodePage {
-    win::LCID locale; // a full locale, or a primary language (below 0x400)
-    const char* codePage;
-};
-
-// Where a language's scripts have different code pages, the full locale comes first.
-// Languages that Windows writes in Unicode only answer "0".
-constexpr LocaleCodePage kLocaleCodePages[] = {
-    {0x0404, "950"},  {0x0C04, "950"},  {0x1404, "950"},  {0x0804, "936"},  {0x1004, "936"}, {0x0C1A, "1251"},
-    {0x1C1A, "1251"}, {0x201A, "1251"}, {0x082C, "1251"}, {0x0843, "1251"}, {0x01, "1256"},  {0x02, "1251"},
-    {0x03, "1252"},   {0x04, "936"},    {0x05, "1250"},   {0x06, "1252"},   {0x07, "1252"},  {0x08, "1253"},
-    {0x09, "1252"},   {0x0A, "1252"},   {0x0B, "1252"},   {0x0C, "1252"},   {0x0D, "1255"},  {0x0E, "1250"},
-    {0x0F, "1252"},   {0x10, "1252"},   {0x11, "932"},    {0x12, "949"},    {0x13, "1252"},  {0x14, "1252"},
-    {0x15, "1250"},   {0x16, "1252"},   {0x18, "1250"},   {0x19, "1251"},   {0x1A, "1250"},  {0x1B, "1250"},
-    {0x1C, "1250"},   {0x1D, "1252"},   {0x1E, "874"},    {0x1F, "1254"},   {0x20, "1256"},  {0x21, "1252"},
-    {0x22, "1251"},   {0x23, "1251"},   {0x24, "1250"},   {0x25, "1257"},   {0x26, "1257"},  {0x27, "1257"},
-    {0x29, "1256"},   {0x2A, "1258"},   {0x2B, "0"},      {0x2C, "1254"},   {0x2D, "1252"},  {0x2F, "1251"},
-    {0x36, "1252"},   {0x37, "0"},      {0x38, "1252"},   {0x39, "0"},      {0x3E, "1252"},  {0x3F, "1251"},
-    {0x40, "1251"},   {0x41, "1252"},   {0x43, "1254"},   {0x44, "1251"},   {0x45, "0"},     {0x46, "0"},
-    {0x47, "0"},      {0x49, "0"},      {0x4A, "0"},      {0x4B, "0"},      {0x4E, "0"},     {0x50, "1251"},
-    {0x56, "1252"},   {0x6E, "1252"},
-};
-
-// What GetLocaleInfoA(LOCALE_IDEFAULTANSICODEPAGE) answers; empty for an unknown locale.
-std::string localeAnsiCodePage(win::LCID Locale) {
-    if (Locale == win::LOCALE_USER_DEFAULT || Locale == win::LOCALE_SYSTEM_DEFAULT || Locale == 0)
-        Locale = 0x0407; // the machine's locale: German (Germany)
-    const win::LCID language = Locale & 0x3FF;
-    for (const auto& entry : kLocaleCodePages)
-        if (entry.locale == (Locale & 0xFFFF))
-            return entry.codePage;
-    for (const auto& entry : kLocaleCodePages)
-        if (entry.locale == language)
-            return entry.codePage;
-    return {};
-}
-
 const char16_t* nonNull(std::u16string_view Text) {
     return Text.empty() ? u"" : Text.data();
 }
@@ -95,7 +56,9 @@ std::string TranslateString(std::string_view Text, uint32_t FromCodePage, uint32
 }
 
 uint32_t CodePageFromLocale(win::LCID Locale) {
-    const std::string text = localeAnsiCodePage(Locale);
+    char buffer[6] = {};
+    const int length = win::GetLocaleInfoA(Locale, win::LOCALE_IDEFAULTANSICODEPAGE, buffer, int(sizeof buffer));
+    const std::string text(buffer, size_t(length > 0 ? length - 1 : 0));
     if (!IsInteger(text))
         return win::GetACP();
     return uint32_t(StrToInt(text));

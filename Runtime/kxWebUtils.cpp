@@ -28,22 +28,6 @@ std::string programOf(const std::string& Command, bool CutAtBlank) {
     return CutAtBlank ? Command.substr(0, Command.find(' ')) : Command;
 }
 
-// The scheme of an address ("https" of "https://..."), lower-cased; empty for a name
-// without one. A drive letter ("C:") is no scheme.
-std::string schemeOf(std::string_view URL) {
-    size_t colon = URL.find(':');
-    if (colon == std::string_view::npos || colon < 2)
-        return {};
-    for (size_t i = 0; i < colon; ++i) {
-        char c = URL[i];
-        bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-        bool other = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
-        if (!letter && (i == 0 || !other))
-            return {};
-    }
-    return LowerCase(URL.substr(0, colon));
-}
-
 bool isWebScheme(const std::string& Scheme) {
     return Scheme == "http" || Scheme == "https" || Scheme == "mailto";
 }
@@ -69,7 +53,7 @@ std::string DefaultWebbrowser() {
 }
 
 bool Navigate(std::string_view URL, bool UseDefaultBrowser) {
-    const std::string scheme = schemeOf(URL);
+    const std::string scheme = win::UrlScheme(URL);
     // Addresses come from data (home pages, search templates): nothing but web and mail
     // addresses may start a program.
     if (!scheme.empty() && !isWebScheme(scheme))

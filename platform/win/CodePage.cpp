@@ -438,6 +438,24 @@ const std::array<unsigned char, 256>& UpperCaseTable1252() {
     return tables().upper;
 }
 
+std::string UpperCase1252(std::string_view text) {
+    const auto& upper = tables().upper;
+    std::string result(text);
+    for (char& c : result)
+        c = static_cast<char>(upper[static_cast<unsigned char>(c)]);
+    return result;
+}
+
+bool SameText1252(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    const auto& upper = tables().upper;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (upper[static_cast<unsigned char>(a[i])] != upper[static_cast<unsigned char>(b[i])])
+            return false;
+    return true;
+}
+
 DWORD CharUpperBuffW(LPWSTR text, DWORD length) {
     return mapWide(text, length, true);
 }

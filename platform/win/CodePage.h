@@ -58,6 +58,10 @@ unsigned char CharUpper1252(unsigned char c);
 unsigned char CharLower1252(unsigned char c);
 // The 256-entry upper-case table itself, for searches that map both sides through it.
 const std::array<unsigned char, 256>& UpperCaseTable1252();
+// A Windows-1252 text upper-cased by that mapping, and the equality of two texts under it
+// (how Windows compares names: registry keys, ini sections, window classes, verbs).
+std::string UpperCase1252(std::string_view text);
+bool SameText1252(std::string_view a, std::string_view b);
 
 // Simple (one-to-one) case mapping of a UTF-16 text in place; a character whose mapped
 // form would change the length stays as it is.

@@ -6,9 +6,11 @@
 #include <unicode/coll.h>
 #include <unicode/locid.h>
 
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 namespace win {
 
@@ -39,7 +41,9 @@ const icu::Collator& collator(bool ignoreCase) {
     return *mine;
 }
 
-int sign(int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
+int sign(int v) {
+    return v < 0 ? -1 : v > 0 ? 1 : 0;
+}
 
 int codeUnitCompare(std::u16string_view a, std::u16string_view b, bool ignoreCase) {
     if (!ignoreCase)
@@ -50,7 +54,67 @@ int codeUnitCompare(std::u16string_view a, std::u16string_view b, bool ignoreCas
     return sign(ua.compare(ub));
 }
 
+// ---- ANSI code pages of the locales -------------------------------------------------
+
+struct LocaleCodePage {
+    LCID locale; // a whole locale identifier, or a primary language (below 0x400)
+    const char* codePage;
+};
+
+// Where a language's scripts have different code pages, the whole identifier comes first.
+constexpr LocaleCodePage kLocaleCodePages[] = {
+    {0x0404, "950"},  {0x0C04, "950"},  {0x1404, "950"},  {0x0804, "936"},  {0x1004, "936"}, {0x0C1A, "1251"},
+    {0x1C1A, "1251"}, {0x201A, "1251"}, {0x082C, "1251"}, {0x0843, "1251"}, {0x01, "1256"},  {0x02, "1251"},
+    {0x03, "1252"},   {0x04, "936"},    {0x05, "1250"},   {0x06, "1252"},   {0x07, "1252"},  {0x08, "1253"},
+    {0x09, "1252"},   {0x0A, "1252"},   {0x0B, "1252"},   {0x0C, "1252"},   {0x0D, "1255"},  {0x0E, "1250"},
+    {0x0F, "1252"},   {0x10, "1252"},   {0x11, "932"},    {0x12, "949"},    {0x13, "1252"},  {0x14, "1252"},
+    {0x15, "1250"},   {0x16, "1252"},   {0x18, "1250"},   {0x19, "1251"},   {0x1A, "1250"},  {0x1B, "1250"},
+    {0x1C, "1250"},   {0x1D, "1252"},   {0x1E, "874"},    {0x1F, "1254"},   {0x20, "1256"},  {0x21, "1252"},
+    {0x22, "1251"},   {0x23, "1251"},   {0x24, "1250"},   {0x25, "1257"},   {0x26, "1257"},  {0x27, "1257"},
+    {0x29, "1256"},   {0x2A, "1258"},   {0x2B, "0"},      {0x2C, "1254"},   {0x2D, "1252"},  {0x2F, "1251"},
+    {0x36, "1252"},   {0x37, "0"},      {0x38, "1252"},   {0x39, "0"},      {0x3E, "1252"},  {0x3F, "1251"},
+    {0x40, "1251"},   {0x41, "1252"},   {0x43, "1254"},   {0x44, "1251"},   {0x45, "0"},     {0x46, "0"},
+    {0x47, "0"},      {0x49, "0"},      {0x4A, "0"},      {0x4B, "0"},      {0x4E, "0"},     {0x50, "1251"},
+    {0x56, "1252"},   {0x6E, "1252"},   {0x7F, "1252"},
+};
+
+constexpr LCID kMachineLocale = 0x0407; // German (Germany)
+
+// The ANSI code page text of a locale; null for a locale that is not known.
+const char* ansiCodePageOf(LCID locale) {
+    if (locale == LOCALE_USER_DEFAULT || locale == LOCALE_SYSTEM_DEFAULT || locale == 0)
+        locale = kMachineLocale;
+    for (const auto& entry : kLocaleCodePages)
+        if (entry.locale == (locale & 0xFFFF))
+            return entry.codePage;
+    for (const auto& entry : kLocaleCodePages)
+        if (entry.locale == (locale & 0x3FF))
+            return entry.codePage;
+    return nullptr;
+}
+
 } // namespace
+
+int GetLocaleInfoA(LCID locale, LCTYPE type, LPSTR data, int size) {
+    if ((type & ~LOCALE_NOUSEROVERRIDE) != LOCALE_IDEFAULTANSICODEPAGE) {
+        SetLastError(ERROR_INVALID_FLAGS);
+        return 0;
+    }
+    const char* text = ansiCodePageOf(locale);
+    if (text == nullptr || size < 0 || (size > 0 && data == nullptr)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    const int needed = int(std::strlen(text)) + 1;
+    if (size == 0)
+        return needed;
+    if (size < needed) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    std::memcpy(data, text, size_t(needed));
+    return needed;
+}
 
 int CollateCompare(std::u16string_view a, std::u16string_view b, bool ignoreCase) {
     UErrorCode status = U_ZERO_ERROR;

@@ -39,24 +39,6 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
-bool sameText(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    const auto& table = UpperCaseTable1252();
-    for (size_t i = 0; i < a.size(); ++i)
-        if (table[static_cast<unsigned char>(a[i])] != table[static_cast<unsigned char>(b[i])])
-            return false;
-    return true;
-}
-
-std::string upper(std::string_view text) {
-    const auto& table = UpperCaseTable1252();
-    std::string result(text);
-    for (char& c : result)
-        c = static_cast<char>(table[static_cast<unsigned char>(c)]);
-    return result;
-}
-
 // One pair of matching quotes around a value goes, as the Windows reader does it.
 std::string unquoted(std::string_view value) {
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
@@ -193,16 +175,16 @@ public:
     std::vector<std::string> sectionNames() const {
         std::vector<std::string> names;
         for (size_t i = 0; i < FSections.size(); ++i)
-            if (firstSection(upper(FSections[i].name)) == &FSections[i])
+            if (firstSection(UpperCase1252(FSections[i].name)) == &FSections[i])
                 names.push_back(FSections[i].name);
         return names;
     }
-    const Section* section(std::string_view name) const { return firstSection(upper(trim(name))); }
+    const Section* section(std::string_view name) const { return firstSection(UpperCase1252(trim(name))); }
     // Sections are short: a scan costs less than building an index at every parse.
     const Entry* entry(const Section& s, std::string_view key) const {
         key = trim(key);
         for (const auto& e : s.entries)
-            if (sameText(e.key, key))
+            if (SameText1252(e.key, key))
                 return &e;
         return nullptr;
     }
@@ -210,7 +192,7 @@ public:
         std::vector<std::string> names;
         std::unordered_set<std::string> seen;
         for (const auto& e : s.entries)
-            if (seen.insert(upper(e.key)).second)
+            if (seen.insert(UpperCase1252(e.key)).second)
                 names.push_back(e.key);
         return names;
     }
@@ -245,10 +227,10 @@ public:
         const Section* s = section(sectionName);
         if (!s)
             return false;
-        const std::string up = upper(trim(key));
+        const std::string up = UpperCase1252(trim(key));
         std::vector<size_t> doomed;
         for (const auto& e : s->entries)
-            if (upper(e.key) == up)
+            if (UpperCase1252(e.key) == up)
                 doomed.push_back(e.line);
         for (auto it = doomed.rbegin(); it != doomed.rend(); ++it)
             erase(*it, *it + 1);
@@ -257,10 +239,10 @@ public:
     }
 
     bool deleteSection(std::string_view sectionName) {
-        const std::string up = upper(trim(sectionName));
+        const std::string up = UpperCase1252(trim(sectionName));
         bool changed = false;
         for (size_t i = FSections.size(); i-- > 0;) {
-            if (upper(FSections[i].name) != up)
+            if (UpperCase1252(FSections[i].name) != up)
                 continue;
             erase(FSections[i].header, FSections[i].end);
             changed = true;
@@ -338,7 +320,7 @@ private:
                 if (!FSections.empty())
                     FSections.back().end = i;
                 FSections.push_back({std::string(info.name), i, FLines.size(), {}});
-                FByName.try_emplace(upper(info.name), FSections.size() - 1);
+                FByName.try_emplace(UpperCase1252(info.name), FSections.size() - 1);
             } else if (info.kind == LineKind::Key && !FSections.empty()) {
                 FSections.back().entries.push_back({std::string(info.name), std::string(info.value), i});
             }

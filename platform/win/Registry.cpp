@@ -49,18 +49,6 @@ LONG finish(LONG code) {
 
 // ---- Names and paths ----------------------------------------------------------------
 
-std::string upper(std::string_view text) {
-    const auto& table = UpperCaseTable1252();
-    std::string result(text);
-    for (char& c : result)
-        c = static_cast<char>(table[static_cast<unsigned char>(c)]);
-    return result;
-}
-
-bool sameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && upper(a) == upper(b);
-}
-
 using Path = std::vector<std::string>;
 
 // Splits a sub-key into its names; a leading backslash or an empty name inside is refused,
@@ -92,13 +80,13 @@ std::string joinUpper(const Path& path) {
     for (const auto& name : path) {
         if (!result.empty())
             result += '\\';
-        result += upper(name);
+        result += UpperCase1252(name);
     }
     return result;
 }
 
 std::string childUpper(const std::string& parentUpper, std::string_view name) {
-    return parentUpper.empty() ? upper(name) : parentUpper + '\\' + upper(name);
+    return parentUpper.empty() ? UpperCase1252(name) : parentUpper + '\\' + UpperCase1252(name);
 }
 
 // ---- Time ---------------------------------------------------------------------------
@@ -249,7 +237,7 @@ public:
         Path names = splitSubKey(path);
         std::string up;
         for (const auto& name : names) {
-            FChildren[up].emplace_back(upper(name), name);
+            FChildren[up].emplace_back(UpperCase1252(name), name);
             up = childUpper(up, name);
         }
         Key& key = FKeys[up];
@@ -282,7 +270,7 @@ public:
         if (!k)
             return nullptr;
         for (const auto& v : k->values)
-            if (upper(v.name) == valueUpper)
+            if (UpperCase1252(v.name) == valueUpper)
                 return &v;
         return nullptr;
     }
@@ -550,7 +538,7 @@ std::map<std::string, std::pair<std::string, std::string>> contentTypes(const Re
     auto offer = [&](const std::string& type, const std::string& ext) {
         if (type.empty() || ext.empty() || type.find('/') == std::string::npos || type.find('\\') != std::string::npos)
             return;
-        types.try_emplace(upper(type), type, ext);
+        types.try_emplace(UpperCase1252(type), type, ext);
     };
     for (const auto& [type, ext] : kPreferredExtensions)
         offer(type, ext);
@@ -921,7 +909,7 @@ public:
     // The key below from; limit, when given, receives the key's access limit.
     int64_t walk(int64_t from, const Path& names, REGSAM* limit = nullptr) {
         for (size_t i = 0; i < names.size() && from; ++i)
-            from = child(from, upper(names[i]), limit);
+            from = child(from, UpperCase1252(names[i]), limit);
         return from;
     }
     bool alive(int64_t id) {
@@ -963,7 +951,7 @@ public:
 
     int64_t createChild(int64_t parent, const std::string& name) {
         auto st = FDb->prepare("INSERT INTO keys(parent, name, uname, mtime) VALUES(?1, ?2, ?3, ?4)");
-        st.bind(1, parent).bind(2, name).bind(3, upper(name)).bind(4, fileTimeNow());
+        st.bind(1, parent).bind(2, name).bind(3, UpperCase1252(name)).bind(4, fileTimeNow());
         st.step();
         int64_t id = FDb->lastId();
         touch(parent);
@@ -973,7 +961,7 @@ public:
     int64_t ensure(const Path& names) {
         int64_t id = root();
         for (const auto& name : names) {
-            int64_t next = child(id, upper(name));
+            int64_t next = child(id, UpperCase1252(name));
             id = next ? next : createChild(id, name);
         }
         return id;
@@ -1061,7 +1049,7 @@ public:
     }
     // A value keeps its place (and the case of its name) when it is written again.
     void setValue(int64_t key, const std::string& name, DWORD type, std::string_view data) {
-        const std::string up = upper(name);
+        const std::string up = UpperCase1252(name);
         auto update = FDb->prepare("UPDATE vals SET type=?3, data=?4 WHERE key=?1 AND uname=?2");
         update.bind(1, key).bind(2, up).bind(3, int64_t(type)).bind(4, data);
         update.step();
@@ -1385,7 +1373,7 @@ View childView(const View& base, const Path& names) {
         return base;
     View v;
     if (base.usersRoot) {
-        if (!sameName(names[0], userSid()))
+        if (!SameText1252(names[0], userSid()))
             return v; // no sides: not present
         v.sides.push_back(makeSide(userHive(), Path(names.begin() + 1, names.end())));
         return v;
@@ -1510,7 +1498,7 @@ std::vector<Value> valuesOf(Side& s) {
     if (computed)
         result = computed->values;
     for (auto& v : s.id ? s.hive->values(s.id) : std::vector<Value>{}) {
-        const std::string up = upper(v.name);
+        const std::string up = UpperCase1252(v.name);
         if (!computed || !treeOf(*s.hive).value(s.up, up))
             result.push_back(std::move(v));
     }
@@ -1540,14 +1528,14 @@ struct SubKey {
 std::vector<SubKey> subKeysOf(View& v) {
     std::vector<SubKey> result;
     if (v.usersRoot) {
-        result.push_back({upper(userSid()), userSid(), fileTimeNow()});
+        result.push_back({UpperCase1252(userSid()), userSid(), fileTimeNow()});
         return result;
     }
     for (auto& s : v.sides) {
         if (!present(s))
             continue;
         for (auto& [name, time] : s.hive->children(s.id))
-            result.push_back({upper(name), name, time});
+            result.push_back({UpperCase1252(name), name, time});
         if (auto computed = treeOf(*s.hive).children(s.up))
             for (const auto& [up, name] : *computed)
                 result.push_back({up, name, treeOf(*s.hive).time()});
@@ -1572,7 +1560,7 @@ std::optional<SubKey> subKeyAt(View& v, DWORD index) {
         auto child = s.hive->childAt(s.id, index);
         if (!child)
             return std::nullopt;
-        return SubKey{upper(child->first), child->first, child->second};
+        return SubKey{UpperCase1252(child->first), child->first, child->second};
     }
     if (!v.usersRoot)
         primary(v);
@@ -1723,7 +1711,7 @@ void exportKey(View& v, const Path& relative, std::string& out) {
         Side& p = primary(v);
         const ComputedTree& tree = treeOf(*p.hive);
         for (const auto& value : p.id ? p.hive->values(p.id) : std::vector<Value>{})
-            if (!tree.value(p.up, upper(value.name)))
+            if (!tree.value(p.up, UpperCase1252(value.name)))
                 out += "V " + encodeName(value.name) + " " + std::to_string(value.type) + " " + encodeData(value.data) +
                        "\n";
     }
@@ -1791,7 +1779,7 @@ LONG restoreInto(Side& target, const std::vector<ImportedKey>& keys) {
         for (const auto& key : keys) {
             int64_t id = root;
             for (const auto& name : key.path) {
-                int64_t next = hive.child(id, upper(name));
+                int64_t next = hive.child(id, UpperCase1252(name));
                 id = next ? next : hive.createChild(id, name);
             }
             for (const auto& value : key.values)
@@ -1806,10 +1794,10 @@ bool isLocalMachine(std::string name) {
         name.erase(0, 1);
     if (name.empty())
         return true;
-    if (sameName(name, ComputerName()) || sameName(name, "localhost") || name == "127.0.0.1" || name == ".")
+    if (SameText1252(name, ComputerName()) || SameText1252(name, "localhost") || name == "127.0.0.1" || name == ".")
         return true;
     char host[256] = {};
-    return ::gethostname(host, sizeof host - 1) == 0 && sameName(name, Utf8ToAnsi(host));
+    return ::gethostname(host, sizeof host - 1) == 0 && SameText1252(name, Utf8ToAnsi(host));
 }
 
 } // namespace
@@ -1931,7 +1919,7 @@ LONG RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD, LPDWORD lpType, LP
         require(h, KEY_QUERY_VALUE);
         if (h.view.usersRoot)
             fail(ERROR_FILE_NOT_FOUND);
-        const std::string name = upper(nameArg(lpValueName));
+        const std::string name = UpperCase1252(nameArg(lpValueName));
         // A stored value proves its key alive; only a miss needs the key looked at.
         std::optional<Value> value;
         if (h.view.sides.size() == 1 && h.view.sides[0].id && !treeOf(*h.view.sides[0].hive).key(h.view.sides[0].up))
@@ -1955,7 +1943,7 @@ LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BY
         require(h, KEY_SET_VALUE);
         Side& side = writableSide(h.view);
         const std::string name = nameArg(lpValueName);
-        if (treeOf(*side.hive).value(side.up, upper(name)))
+        if (treeOf(*side.hive).value(side.up, UpperCase1252(name)))
             fail(ERROR_ACCESS_DENIED);
         std::string_view data(reinterpret_cast<const char*>(lpData ? lpData : reinterpret_cast<const BYTE*>("")),
                               cbData);
@@ -1973,7 +1961,7 @@ LONG RegDeleteValueA(HKEY hKey, LPCSTR lpValueName) {
         KeyHandle& h = handleOf(hKey, temp);
         require(h, KEY_SET_VALUE);
         Side& side = writableSide(h.view);
-        const std::string up = upper(nameArg(lpValueName));
+        const std::string up = UpperCase1252(nameArg(lpValueName));
         if (treeOf(*side.hive).value(side.up, up))
             fail(ERROR_ACCESS_DENIED);
         if (!side.id)

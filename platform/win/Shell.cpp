@@ -31,10 +31,6 @@ std::string lowerAscii(std::string_view s) {
     return out;
 }
 
-bool equalsNoCase(std::string_view a, std::string_view b) {
-    return lowerAscii(a) == lowerAscii(b);
-}
-
 std::string sys(const std::string& native) {
     return AnsiToUtf8(native);
 }
@@ -217,7 +213,7 @@ std::string locate(const std::string& name, const std::string& directory) {
     }
     std::vector<std::string> names{name};
     // A Windows program name finds the Linux program of the same name.
-    if (name.size() > 4 && equalsNoCase(std::string_view(name).substr(name.size() - 4), ".exe"))
+    if (name.size() > 4 && SameText1252(std::string_view(name).substr(name.size() - 4), ".exe"))
         names.push_back(name.substr(0, name.size() - 4));
     for (size_t f = 0; f < folders.size(); ++f)
         for (const auto& n : names) {
@@ -409,8 +405,13 @@ INT_PTR openWithDesktop(const std::string& target) {
     return start(program, {program, target}, {});
 }
 
-// The scheme of an address ("https" of "https://..."); empty for a path or drive letter.
-std::string schemeOf(std::string_view target) {
+bool isOpenVerb(std::string_view verb) {
+    return verb.empty() || SameText1252(verb, "open");
+}
+
+} // namespace
+
+std::string UrlScheme(std::string_view target) {
     size_t colon = target.find(':');
     if (colon == std::string_view::npos || colon < 2)
         return {};
@@ -423,14 +424,8 @@ std::string schemeOf(std::string_view target) {
     return lowerAscii(target.substr(0, colon));
 }
 
-bool isOpenVerb(std::string_view verb) {
-    return verb.empty() || equalsNoCase(verb, "open");
-}
-
-} // namespace
-
 bool IsAllowedUrlScheme(std::string_view target) {
-    std::string scheme = schemeOf(target);
+    std::string scheme = UrlScheme(target);
     return scheme == "http" || scheme == "https" || scheme == "ftp" || scheme == "mailto" || scheme == "file";
 }
 
@@ -445,7 +440,7 @@ INT_PTR ShellExecuteA(HWND, LPCSTR verbText, LPCSTR file, LPCSTR parameters, LPC
         lowerTarget.ends_with("/rundll32.exe"))
         return SE_ERR_NOASSOC;
 
-    if (!schemeOf(target).empty()) {
+    if (!UrlScheme(target).empty()) {
         if (!isOpenVerb(verb) || !IsAllowedUrlScheme(target))
             return SE_ERR_NOASSOC;
         return openWithDesktop(target);
@@ -474,7 +469,7 @@ INT_PTR ShellExecuteA(HWND, LPCSTR verbText, LPCSTR file, LPCSTR parameters, LPC
     }
     std::string full = FullPathName(located);
     if (S_ISDIR(st.st_mode)) {
-        if (!isOpenVerb(verb) && !equalsNoCase(verb, "explore"))
+        if (!isOpenVerb(verb) && !SameText1252(verb, "explore"))
             return SE_ERR_NOASSOC;
         return openWithDesktop(trimmedFolder(full));
     }
@@ -583,7 +578,7 @@ int ShellFolderCsidl(std::string_view valueName) {
         {"Common Templates", CSIDL_COMMON_TEMPLATES},
     };
     for (const auto& e : kNames)
-        if (equalsNoCase(e.name, valueName))
+        if (SameText1252(e.name, valueName))
             return e.csidl;
     return -1;
 }
@@ -638,7 +633,7 @@ bool EnvironmentValue(std::string_view name, std::string& value) {
         }
     }
     for (const auto& w : kWindowsVariables)
-        if (equalsNoCase(w.name, name)) {
+        if (SameText1252(w.name, name)) {
             value = w.value();
             return !value.empty();
         }

@@ -33,6 +33,10 @@ constexpr INT_PTR SE_ERR_DLLNOTFOUND = 32;
 // What a successful call returns (any value above 32 means success).
 constexpr INT_PTR kShellExecuteSuccess = 42;
 
+// The scheme of an address, lower-cased ("https" of "HTTPS://..."); empty for a name
+// without one, such as a path or a drive letter ("C:\...").
+std::string UrlScheme(std::string_view target);
+
 // The schemes a web address may have to be opened: http, https, ftp, mailto and file.
 // Anything else (javascript:, a scheme some program registered, ...) is refused with
 // SE_ERR_NOASSOC, so that addresses built from outside data open nothing unexpected.

@@ -891,18 +891,6 @@ std::vector<DirectoryEntry> liveWindows() {
     return result;
 }
 
-bool sameText(const std::string& a, const char* b) {
-    size_t n = std::strlen(b);
-    if (a.size() != n)
-        return false;
-    const auto& upper = UpperCaseTable1252();
-    for (size_t i = 0; i < n; ++i) {
-        if (upper[static_cast<unsigned char>(a[i])] != upper[static_cast<unsigned char>(b[i])])
-            return false;
-    }
-    return true;
-}
-
 int copyText(const std::string& text, LPSTR buffer, int maxCount) {
     if (!buffer || maxCount <= 0)
         return 0;
@@ -1035,9 +1023,9 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM, LPARAM) {
 
 HWND FindWindowA(LPCSTR className, LPCSTR windowName) {
     for (const auto& e : liveWindows()) {
-        if (className && !sameText(e.className, className))
+        if (className && !SameText1252(e.className, className))
             continue;
-        if (windowName && !sameText(e.title, windowName))
+        if (windowName && !SameText1252(e.title, windowName))
             continue;
         return e.handle;
     }

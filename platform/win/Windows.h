@@ -51,6 +51,20 @@ constexpr UINT WM_USER = 0x0400;
 constexpr int GWL_WNDPROC = -4;
 constexpr int GWL_USERDATA = -21;
 
+// SetWindowPos: where the window goes in the z-order (none of these is ever a window's
+// handle), and what the call leaves alone or does besides.
+constexpr HWND HWND_TOP = 0;
+constexpr HWND HWND_BOTTOM = 1;
+constexpr HWND HWND_TOPMOST = HWND(-1);
+constexpr HWND HWND_NOTOPMOST = HWND(-2);
+
+constexpr UINT SWP_NOSIZE = 0x0001;
+constexpr UINT SWP_NOMOVE = 0x0002;
+constexpr UINT SWP_NOZORDER = 0x0004;
+constexpr UINT SWP_NOACTIVATE = 0x0010;
+constexpr UINT SWP_SHOWWINDOW = 0x0040;
+constexpr UINT SWP_HIDEWINDOW = 0x0080;
+
 constexpr UINT SMTO_NORMAL = 0x0000;
 constexpr UINT SMTO_BLOCK = 0x0001;
 constexpr UINT SMTO_ABORTIFHUNG = 0x0002;

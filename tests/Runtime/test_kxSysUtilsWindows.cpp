@@ -104,9 +104,9 @@ TEST_F(kxSysUtilsWindowsTest, PlainSearchTakesEmptyTextsLiterally) {
 }
 
 TEST_F(kxSysUtilsWindowsTest, WindowPlacementGoesToTheGuiLayer) {
-    EXPECT_TRUE(SetWindowPos(MainWnd, 0, 1, 2, 3, 4, 0));
+    EXPECT_TRUE(SetWindowPos(MainWnd, win::HWND_TOP, 1, 2, 3, 4, 0));
     win::SetLastError(0);
-    EXPECT_FALSE(SetWindowPos(0x7FFFFFF0u, 0, 1, 2, 3, 4, 0));
+    EXPECT_FALSE(SetWindowPos(0x7FFFFFF0u, win::HWND_TOP, 1, 2, 3, 4, 0));
     EXPECT_EQ(win::GetLastError(), win::ERROR_INVALID_WINDOW_HANDLE);
 
     struct {
@@ -119,14 +119,15 @@ TEST_F(kxSysUtilsWindowsTest, WindowPlacementGoesToTheGuiLayer) {
             Got = {Wnd, After, X, Y, CX, CY, Flags};
             return false;
         });
-    EXPECT_FALSE(SetWindowPos(MainWnd, win::HWND(-1), 10, 20, 300, 400, 0x13));
+    const uint32_t Flags = win::SWP_NOSIZE | win::SWP_NOMOVE | win::SWP_NOACTIVATE;
+    EXPECT_FALSE(SetWindowPos(MainWnd, win::HWND_TOPMOST, 10, 20, 300, 400, Flags));
     EXPECT_EQ(Got.Wnd, MainWnd);
-    EXPECT_EQ(Got.After, win::HWND(-1));
+    EXPECT_EQ(Got.After, win::HWND_TOPMOST);
     EXPECT_EQ(Got.X, 10);
     EXPECT_EQ(Got.Y, 20);
     EXPECT_EQ(Got.CX, 300);
     EXPECT_EQ(Got.CY, 400);
-    EXPECT_EQ(Got.Flags, 0x13u);
+    EXPECT_EQ(Got.Flags, Flags);
 }
 
 // ---- Across processes ---------------------------------------------------------------

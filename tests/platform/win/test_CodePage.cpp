@@ -57,6 +57,29 @@ TEST(CodePage, CaseTablesAreOneToOneAndKeepLetterWithoutPartner) {
     EXPECT_EQ(CharLower1252(0xB5), 0xB5);
 }
 
+TEST(CodePage, NamesCompareThroughTheUpperCaseTable) {
+    EXPECT_EQ(UpperCase1252("Gr\xF6\xDF"
+                            "e \xFF\xE9"),
+              "GR\xD6\xDF"
+              "E \x9F\xC9");
+    struct Case {
+        const char *a, *b;
+        bool same;
+    } cases[] = {
+        {"Software\\Classes", "SOFTWARE\\classes", true},
+        {"\xE4rger", "\xC4RGER", true},
+        {"Stra\xDF"
+         "e",
+         "STRASSE", false}, // no one-to-many mapping
+        {"abc", "abcd", false},
+        {"", "", true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SameText1252(c.a, c.b), c.same) << c.a << " / " << c.b;
+        EXPECT_EQ(SameText1252(c.b, c.a), c.same) << c.a << " / " << c.b;
+    }
+}
+
 TEST(CodePage, CharacterTypes) {
     EXPECT_TRUE(CharType1252('A') & C1_UPPER);
     EXPECT_TRUE(CharType1252(0xC4) & C1_UPPER);

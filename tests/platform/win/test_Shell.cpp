@@ -200,6 +200,17 @@ TEST(Shell, AllowedSchemes) {
         EXPECT_EQ(IsAllowedUrlScheme(c.target), c.allowed) << c.target;
 }
 
+TEST(Shell, SchemeOfAnAddress) {
+    struct Case {
+        const char *target, *scheme;
+    } cases[] = {
+        {"HTTPS://x", "https"}, {"mailto:a@b", "mailto"}, {"a+b-c.d:x", "a+b-c.d"}, {"C:\\x", ""},
+        {"/home/x:y", ""},      {"1http://x", ""},        {"www.x.de", ""},         {":x", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(UrlScheme(c.target), c.scheme) << c.target;
+}
+
 TEST_F(ShellTest, EnvironmentExpansionWithWindowsNames) {
     ScopedEnv a("KXTEST_A", "alpha");
     ScopedEnv b("KXTEST_B", std::string(5000, 'b'));
