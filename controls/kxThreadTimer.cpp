@@ -343,6 +343,17 @@ win::LRESULT TkxCustomThreadTimer::WndProc(win::HWND Wnd, win::UINT Msg, win::WP
     return win::DefWindowProcA(Wnd, Msg, WParam, LParam);
 }
 
+// ---- TkxTimer ----
+
+TkxTimer::TkxTimer(vcl::TComponent* AOwner) : TkxCustomThreadTimer(AOwner) {
+    SetThreaded(true);
+}
+
+void TkxTimer::Timer() {
+    if (Enabled())
+        TkxCustomThreadTimer::Timer();
+}
+
 // ---- Delayed calls ----
 
 // Learns of the destruction of a target that is a component.

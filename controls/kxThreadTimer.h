@@ -119,6 +119,23 @@ private:
     std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 };
 
+// The dial-up manager's timer: the same timer, threaded by default, that ticks only while
+// enabled. Its ticks always run on the user-interface thread; ZuzeEvent False (the
+// handler on the worker thread) is kept as a setting only.
+class TkxTimer : public TkxCustomThreadTimer {
+public:
+    explicit TkxTimer(vcl::TComponent* AOwner);
+
+    bool ZuzeEvent() const { return FZuzeEvent; }
+    void SetZuzeEvent(bool Value) { FZuzeEvent = Value; }
+
+protected:
+    void Timer() override;
+
+private:
+    bool FZuzeEvent = true;
+};
+
 class TkxSelfReleasingTimerContainer;
 
 using TkxTimerMethod = std::function<void()>;

@@ -138,7 +138,9 @@ TEST_F(ThreadTimerTest, NoWindowTimerRaisesOutOfResources) {
 // The application's handler gets the exception (and the timer as sender); the timer goes
 // on. A handler that frees its timer before it raises is reported without a sender.
 TEST_F(ThreadTimerTest, AnExceptionInTheHandlerGoesToTheApplication) {
+    const bool ownApplication = !vcl::Application;
     vcl::InitApplication();
+    const vcl::TExceptionEvent previous = vcl::Application->OnException;
     std::vector<std::pair<vcl::TObject*, std::string>> reported;
     vcl::Application->OnException = [&](vcl::TObject* Sender, const vcl::Exception& E) {
         reported.emplace_back(Sender, E.Message());
@@ -165,8 +167,9 @@ TEST_F(ThreadTimerTest, AnExceptionInTheHandlerGoesToTheApplication) {
     Clock.Advance(50);
     ASSERT_EQ(reported.size(), 4u);
     EXPECT_EQ(reported[3].first, nullptr);
-    vcl::Application->OnException = nullptr;
-    vcl::DoneApplication();
+    vcl::Application->OnException = previous;
+    if (ownApplication)
+        vcl::DoneApplication();
 }
 
 TEST_F(ThreadTimerTest, AHandlerMayFreeItsTimer) {
@@ -332,6 +335,43 @@ TEST(ThreadTimerSystemClock, BothModesTick) {
         timer.SetOnTimer([&](vcl::TObject*) { ++calls; });
         timer.SetEnabled(true);
         EXPECT_TRUE(PumpUntil([&] { return calls >= 3; }));
+    }
+}
+
+// ---- The dial-up manager's timer ----
+
+TEST_F(ThreadTimerTest, TheDialUpTimersDefaults) {
+    TkxTimer timer(nullptr);
+    EXPECT_FALSE(timer.Enabled());
+    EXPECT_EQ(timer.Interval(), 1000u);
+    EXPECT_TRUE(timer.Threaded());
+    EXPECT_TRUE(timer.ZuzeEvent());
+    EXPECT_EQ(timer.ThreadPriority(), tpNormal);
+}
+
+// Its ticks run on the user-interface thread whatever ZuzeEvent says.
+TEST_F(ThreadTimerTest, TheDialUpTimerTicksOnTheUserInterfaceThread) {
+    for (bool threaded : {false, true}) {
+        for (bool zuze : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << threaded << zuze);
+            TkxTimer timer(nullptr);
+            std::thread::id where;
+            int calls = 0;
+            timer.SetThreaded(threaded);
+            timer.SetZuzeEvent(zuze);
+            timer.SetInterval(100);
+            timer.SetOnTimer([&](vcl::TObject*) {
+                where = std::this_thread::get_id();
+                ++calls;
+            });
+            timer.SetEnabled(true);
+            if (threaded)
+                Clock.AdvanceTo(Clock.WaitForSleeper());
+            else
+                Clock.Advance(100);
+            ASSERT_TRUE(PumpUntil([&] { return calls == 1; }));
+            EXPECT_EQ(where, std::this_thread::get_id());
+        }
     }
 }
 
