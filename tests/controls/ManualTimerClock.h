@@ -17,6 +17,7 @@
 #include <functional>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <vector>
 
 class TManualTimerClock : public TkxTimerClock {
@@ -53,11 +54,14 @@ public:
     }
     void RefuseTimers(bool Value) { FRefuse = Value; }
 
-    // Waits (without a time limit of its own: the test runner's limit catches a hang) for
-    // a worker thread to sleep, and answers the earliest deadline of the sleepers.
+    // Waits for a worker thread to sleep, and answers the earliest deadline of the
+    // sleepers. The bound only keeps a broken build from hanging.
     uint64_t WaitForSleeper() {
         std::unique_lock<std::mutex> lock(FMutex);
-        FSleeperCond.wait(lock, [&] { return !FDeadlines.empty(); });
+        if (!FSleeperCond.wait_for(lock, std::chrono::seconds(30), [&] { return !FDeadlines.empty(); })) {
+            ADD_FAILURE() << "no worker thread went to sleep";
+            return Now();
+        }
         return *FDeadlines.begin();
     }
     // How often a worker has read the tick count.
@@ -129,6 +133,17 @@ inline bool PumpUntil(const std::function<bool()>& Done) {
         if (std::chrono::steady_clock::now() > giveUp)
             return false;
         win::PumpMessagesWait(5);
+    }
+    return true;
+}
+
+// Waits (without pumping) until Done() holds; bounded like PumpUntil.
+inline bool WaitUntil(const std::function<bool()>& Done) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!Done()) {
+        if (std::chrono::steady_clock::now() > giveUp)
+            return false;
+        std::this_thread::yield();
     }
     return true;
 }

@@ -281,8 +281,7 @@ TEST_F(ThreadTimerTest, ATickInFlightIsDroppedWhenTheTimerStops) {
         const uint32_t reads = Clock.TickReads();
         Clock.AdvanceTo(Clock.WaitForSleeper());
         // The worker reads the clock right before it hands the tick over.
-        while (Clock.TickReads() == reads)
-            std::this_thread::yield();
+        ASSERT_TRUE(WaitUntil([&] { return Clock.TickReads() != reads; }));
         if (destroy)
             timer.reset();
         else
