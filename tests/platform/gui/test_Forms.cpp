@@ -1,0 +1,301 @@
+// Forms: built in code, entered in the window directory, closed through CloseQuery and
+// OnClose, shown modally on a nested loop, placed, framed and activated.
+#include "tests/fixtures/gui/GuiHarness.h"
+
+#include "platform/vcl/StdCtrls.h"
+#include "platform/win/User.h"
+#include "platform/win/Windows.h"
+
+#include <gtest/gtest.h>
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace vcl;
+
+class TProbeForm : public TForm {
+public:
+    explicit TProbeForm(TComponent* AOwner) : TForm(AOwner) {}
+    std::vector<std::string> Events;
+
+protected:
+    void Activate() override {
+        Events.push_back("activate");
+        TForm::Activate();
+    }
+    void Deactivate() override {
+        Events.push_back("deactivate");
+        TForm::Deactivate();
+    }
+    void DoShow() override {
+        Events.push_back("show");
+        TForm::DoShow();
+    }
+    void DoHide() override {
+        Events.push_back("hide");
+        TForm::DoHide();
+    }
+};
+
+namespace {
+
+std::string windowText(win::HWND window) {
+    char buffer[256] = {};
+    win::GetWindowTextA(window, buffer, sizeof(buffer));
+    return buffer;
+}
+
+TEST(FormTest, ANewFormIsHiddenSizeableAndBtnFace) {
+    TProbeForm form(nullptr);
+    EXPECT_FALSE(form.Visible());
+    EXPECT_EQ(form.Width(), 320);
+    EXPECT_EQ(form.Height(), 240);
+    EXPECT_EQ(form.Color(), clBtnFace);
+    EXPECT_EQ(form.BorderStyle(), bsSizeable);
+    EXPECT_FALSE(form.HandleAllocated());
+    EXPECT_EQ(Screen->CustomForms(Screen->CustomFormCount() - 1), &form);
+}
+
+TEST(FormTest, TheWindowIsEnteredWithTheClassNameAndItsCaptionStaysCurrent) {
+    auto form = std::make_unique<TProbeForm>(nullptr);
+    form->SetCaption("Erster Titel");
+    win::HWND handle = form->Handle();
+    ASSERT_NE(handle, 0u);
+    EXPECT_EQ(win::FindWindowA("TProbeForm", "Erster Titel"), handle);
+    form->SetCaption("Zweiter Titel \x80");
+    EXPECT_EQ(windowText(handle), "Zweiter Titel \x80");
+    EXPECT_EQ(win::FindWindowA("TProbeForm", "Zweiter Titel \x80"), handle);
+    EXPECT_EQ(form->Widget()->windowTitle(), QString::fromUtf8("Zweiter Titel \u20AC"));
+    form.reset();
+    EXPECT_FALSE(win::IsWindow(handle));
+}
+
+TEST(FormTest, ClientSizeLeavesOutTheFrameOfTheBorderStyle) {
+    struct Case {
+        TFormBorderStyle Style;
+        int32_t ExtraWidth;
+        int32_t ExtraHeight;
+    };
+    for (Case c : {Case{bsNone, 0, 0}, Case{bsSingle, 6, 28}, Case{bsSizeable, 16, 38}, Case{bsDialog, 6, 28},
+                   Case{bsToolWindow, 6, 24}}) {
+        TProbeForm form(nullptr);
+        form.SetBorderStyle(c.Style);
+        form.SetClientWidth(200);
+        form.SetClientHeight(100);
+        EXPECT_EQ(form.Width(), 200 + c.ExtraWidth) << int(c.Style);
+        EXPECT_EQ(form.Height(), 100 + c.ExtraHeight) << int(c.Style);
+        form.SetBorderWidth(2);
+        EXPECT_EQ(form.ClientWidth(), 196) << int(c.Style);
+    }
+}
+
+TEST(FormTest, ScreenCentreIsComputedOnTheScreenSize) {
+    TProbeForm form(nullptr);
+    form.SetBounds(0, 0, 300, 200);
+    form.SetPosition(poScreenCenter);
+    form.SetDefaultMonitor(dmPrimary);
+    form.Show();
+    EXPECT_EQ(form.Left(), 362);
+    EXPECT_EQ(form.Top(), 284);
+    QRect g = form.Widget()->geometry();
+    EXPECT_EQ(g.left(), 362 + 8);
+    EXPECT_EQ(g.top(), 284 + 30);
+    EXPECT_EQ(g.width(), 300 - 16);
+}
+
+TEST(FormTest, CloseAsksCloseQueryThenOnCloseWithTheAction) {
+    struct Case {
+        bool CanClose;
+        TCloseAction Action;
+        bool VisibleAfter;
+        bool Freed;
+    };
+    for (Case c : {Case{false, caHide, true, false}, Case{true, caNone, true, false}, Case{true, caHide, false, false},
+                   Case{true, caFree, false, true}}) {
+        auto* form = new TProbeForm(nullptr);
+        bool freed = false;
+        auto* marker = new TComponent(form);
+        struct Watch : TComponent {
+            bool* Flag;
+            Watch(bool* f) : TComponent(nullptr), Flag(f) {}
+            void Notification(TComponent*, TOperation Operation) override {
+                if (Operation == opRemove)
+                    *Flag = true;
+            }
+        } watch(&freed);
+        marker->FreeNotification(&watch);
+        form->OnCloseQuery = [&](TObject*, bool& CanClose) { CanClose = c.CanClose; };
+        form->OnClose = [&](TObject*, TCloseAction& Action) {
+            EXPECT_EQ(Action, caHide);
+            Action = c.Action;
+        };
+        guitest::ShowAndActivate(form);
+        form->Close();
+        guitest::ProcessEvents();
+        EXPECT_EQ(freed, c.Freed) << int(c.Action);
+        if (!freed) {
+            EXPECT_EQ(form->Visible(), c.VisibleAfter) << int(c.Action);
+            delete form;
+        }
+    }
+}
+
+TEST(FormTest, TheMainFormsCloseTerminatesTheApplication) {
+    // An application of its own: the harness's one must not end.
+    TApplication* shared = Application;
+    auto own = std::make_unique<TApplication>(nullptr);
+    Application = own.get();
+    auto* form = Application->CreateForm<TProbeForm>();
+    EXPECT_EQ(Application->MainForm(), form);
+    form->Show();
+    form->Close();
+    EXPECT_TRUE(Application->Terminated());
+    delete form;
+    EXPECT_EQ(Application->MainForm(), nullptr);
+    Application = shared;
+}
+
+TEST(FormTest, TheWindowManagersCloseIsAskedLikeClose) {
+    TProbeForm form(nullptr);
+    int queries = 0;
+    form.OnCloseQuery = [&](TObject*, bool& CanClose) {
+        ++queries;
+        CanClose = false;
+    };
+    guitest::ShowAndActivate(&form);
+    QCloseEvent close;
+    QCoreApplication::sendEvent(form.Widget(), &close);
+    EXPECT_EQ(queries, 1);
+    EXPECT_TRUE(form.Visible());
+    EXPECT_TRUE(form.Widget()->isVisible());
+    // A greyed Close item ignores the window manager.
+    win::EnableMenuItem(win::GetSystemMenu(form.Handle(), win::FALSE), 0xF060, win::MF_GRAYED);
+    QCloseEvent again;
+    QCoreApplication::sendEvent(form.Widget(), &again);
+    EXPECT_EQ(queries, 1);
+    EXPECT_FALSE(form.Widget()->windowFlags() & Qt::WindowCloseButtonHint);
+}
+
+TEST(FormTest, ShowModalRunsUntilModalResultAndGivesItBack) {
+    TProbeForm form(nullptr);
+    auto* ok = new TButton(&form);
+    ok->SetParent(&form);
+    ok->SetModalResult(mrOk);
+    guitest::AnswerNextModal([&](TCustomForm* modal) {
+        EXPECT_EQ(modal, &form);
+        EXPECT_TRUE(form.Visible());
+        EXPECT_TRUE(form.FormState().Contains(fsModal));
+        EXPECT_EQ(form.Widget()->windowModality(), Qt::ApplicationModal);
+        ok->Click();
+    });
+    EXPECT_EQ(form.ShowModal(), mrOk);
+    EXPECT_FALSE(form.Visible());
+    EXPECT_FALSE(form.FormState().Contains(fsModal));
+    EXPECT_EQ(form.Events, (std::vector<std::string>{"show", "activate", "deactivate", "hide"}));
+}
+
+TEST(FormTest, ARefusedCloseQueryKeepsTheModalLoopGoing) {
+    TProbeForm form(nullptr);
+    int asked = 0;
+    form.OnCloseQuery = [&](TObject*, bool& CanClose) { CanClose = ++asked > 1; };
+    guitest::AnswerNextModal([&](TCustomForm*) {
+        form.SetModalResult(mrYes);
+        // The loop goes on after the refusal and stops at the second result.
+        QTimer::singleShot(0, [&] { form.SetModalResult(mrNo); });
+    });
+    EXPECT_EQ(form.ShowModal(), mrNo);
+    EXPECT_EQ(asked, 2);
+}
+
+TEST(FormTest, TimersKeepTickingInsideTheModalLoop) {
+    guitest::ScopedManualClock clock;
+    TProbeForm form(nullptr);
+    TTimer timer(nullptr);
+    timer.SetInterval(100);
+    int ticks = 0;
+    timer.OnTimer = [&](TObject*) {
+        if (++ticks == 3)
+            form.SetModalResult(mrAbort);
+    };
+    guitest::AnswerNextModal([&](TCustomForm*) { clock.Clock.Advance(300); });
+    EXPECT_EQ(form.ShowModal(), mrAbort);
+    EXPECT_EQ(ticks, 3);
+}
+
+TEST(FormTest, ShowModalOfAVisibleFormRaises) {
+    TProbeForm form(nullptr);
+    form.Show();
+    EXPECT_THROW(form.ShowModal(), EInvalidOperation);
+}
+
+TEST(FormTest, CloseOfAModalFormGivesCancel) {
+    TProbeForm form(nullptr);
+    guitest::AnswerNextModal([&](TCustomForm*) { form.Close(); });
+    EXPECT_EQ(form.ShowModal(), mrCancel);
+}
+
+TEST(FormTest, ActivationMovesBetweenFormsWithTheirEvents) {
+    TProbeForm first(nullptr), second(nullptr);
+    first.SetBounds(0, 0, 200, 200);
+    second.SetBounds(300, 0, 200, 200);
+    guitest::ShowAndActivate(&first);
+    EXPECT_EQ(Screen->ActiveForm(), &first);
+    guitest::ShowAndActivate(&second);
+    EXPECT_EQ(Screen->ActiveForm(), &second);
+    EXPECT_TRUE(second.Active());
+    EXPECT_FALSE(first.Active());
+    EXPECT_EQ(first.Events, (std::vector<std::string>{"show", "activate", "deactivate"}));
+    EXPECT_EQ(second.Events, (std::vector<std::string>{"show", "activate"}));
+    EXPECT_EQ(win::GetActiveWindow(), second.Handle());
+}
+
+TEST(FormTest, StayOnTopOpacityAndOwnerReachTheWindow) {
+    TProbeForm owner(nullptr), form(nullptr);
+    form.SetFormStyle(fsStayOnTop);
+    form.SetAlphaBlend(true);
+    form.SetAlphaBlendValue(128);
+    form.SetPopupParent(&owner);
+    form.HandleNeeded();
+    EXPECT_TRUE(form.Widget()->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_NEAR(form.Widget()->windowOpacity(), 128 / 255.0, 0.01);
+    ASSERT_TRUE(form.Widget()->windowHandle());
+    EXPECT_EQ(form.Widget()->windowHandle()->transientParent(), owner.Widget()->windowHandle());
+}
+
+TEST(FormTest, ReleaseFreesTheFormAfterTheCurrentMessage) {
+    auto* form = new TProbeForm(nullptr);
+    bool freed = false;
+    struct Watch : TComponent {
+        bool* Flag;
+        Watch(bool* f) : TComponent(nullptr), Flag(f) {}
+        void Notification(TComponent*, TOperation Operation) override {
+            if (Operation == opRemove)
+                *Flag = true;
+        }
+    } watch(&freed);
+    form->FreeNotification(&watch);
+    form->Release();
+    EXPECT_FALSE(freed);
+    guitest::ProcessEvents();
+    EXPECT_TRUE(freed);
+}
+
+TEST(FormTest, BorderlessAndDialogFramesMapToQtWindowKinds) {
+    TProbeForm none(nullptr), dialog(nullptr);
+    none.SetBorderStyle(bsNone);
+    dialog.SetBorderStyle(bsDialog);
+    none.HandleNeeded();
+    dialog.HandleNeeded();
+    EXPECT_TRUE(none.Widget()->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(dialog.Widget()->windowFlags() & Qt::WindowType_Mask, Qt::Dialog);
+    EXPECT_FALSE(dialog.Widget()->windowFlags() & Qt::WindowMinimizeButtonHint);
+}
+
+} // namespace
