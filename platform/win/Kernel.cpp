@@ -77,14 +77,11 @@ DWORD GetCurrentThreadId() { return DWORD(::syscall(SYS_gettid)); }
 
 DWORD GetCurrentProcessId() { return DWORD(::getpid()); }
 
+// Until SetMainThread names another, the main thread is the one the process began with,
+// whose thread id is the process id: a worker that asks first must not become it.
 DWORD MainThreadId() {
-    DWORD id = mainThread.load();
-    if (id == 0) {
-        DWORD expected = 0;
-        mainThread.compare_exchange_strong(expected, GetCurrentThreadId());
-        id = mainThread.load();
-    }
-    return id;
+    const DWORD id = mainThread.load();
+    return id != 0 ? id : GetCurrentProcessId();
 }
 
 void SetMainThread() { mainThread.store(GetCurrentThreadId()); }

@@ -26,7 +26,7 @@ LONG InterlockedDecrement(LONG& target);
 
 DWORD GetCurrentThreadId();
 DWORD GetCurrentProcessId();
-// The thread that called SetMainThread (by default the first caller of MainThreadId).
+// The thread that called SetMainThread; until then the thread the process began with.
 DWORD MainThreadId();
 void SetMainThread();
 

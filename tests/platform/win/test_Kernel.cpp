@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <thread>
 
 using namespace win;
@@ -54,10 +55,32 @@ TEST(Kernel, InterlockedCountersReturnTheNewValue) {
     EXPECT_EQ(InterlockedIncrement(n), 40000);
 }
 
-TEST(Kernel, MainThreadIsTheFirstAsker) {
+TEST(Kernel, MainThreadIsTheOneThatSetItself) {
     SetMainThread();
     EXPECT_EQ(MainThreadId(), GetCurrentThreadId());
     DWORD seen = 0;
     std::thread([&] { seen = GetCurrentThreadId(); }).join();
     EXPECT_NE(seen, MainThreadId());
+}
+
+namespace {
+
+// In a process where no thread has been named the main thread yet: 0 when a worker that
+// asks first is not taken for the main thread and the first thread is.
+int MainThreadOfAFreshProcess() {
+    DWORD seenByWorker = 0;
+    DWORD workerId = 0;
+    std::thread([&] {
+        seenByWorker = MainThreadId();
+        workerId = GetCurrentThreadId();
+    }).join();
+    return seenByWorker != workerId && MainThreadId() == GetCurrentThreadId() ? 0 : 1;
+}
+
+} // namespace
+
+TEST(KernelDeathTest, AWorkerAskingFirstIsNotTheMainThread) {
+    // The threadsafe style runs the statement in a freshly started copy of this program.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(MainThreadOfAFreshProcess()), ::testing::ExitedWithCode(0), "");
 }
