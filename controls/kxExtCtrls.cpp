@@ -70,6 +70,10 @@ void SetCustomPaintStyle() {
     }
 }
 
+void kxExtCtrlsInitialization() {
+    SetCustomPaintStyle();
+}
+
 // ---- Utilities ----------------------------------------------------------------------
 
 char C_PASSWORDCHAR() {

@@ -32,6 +32,10 @@ void SetCustomPaintStyle();
 // The same on a registry object of the caller's (HKCU as its root).
 void SetCustomPaintStyle(IkxRegistry& Registry);
 
+// Unit start: reads the paint style. Forms are built in code, so nothing is registered
+// for streaming.
+void kxExtCtrlsInitialization();
+
 // ---- Utilities ----------------------------------------------------------------------
 
 // #149 (the bullet of Windows-1252) with visual styles on, else '*'.

@@ -339,6 +339,49 @@ TEST(ExtCtrlsCustomControl, HitTestAndQueryAnswers) {
     EXPECT_EQ(plain.Perform(CM_HITTEST, 0, LPARAM(SmallPointToLong({2, 3}))), 1);
 }
 
+// Moves the origin of the DC it is given and answers as told.
+class ErasingControl : public TkxCustomControl {
+public:
+    using TkxCustomControl::TkxCustomControl;
+    bool Answer = true;
+    bool Raise = false;
+    win::HDC Seen = nullptr;
+    LPARAM SeenParam = 0;
+
+protected:
+    bool EraseBackground(TCanvas* Canvas, LPARAM Param) override {
+        Seen = Canvas->Handle();
+        SeenParam = Param;
+        win::SetWindowOrgEx(Seen, 7, 9, nullptr);
+        if (Raise)
+            throw Exception("erase failed");
+        return Answer;
+    }
+};
+
+TEST(ExtCtrlsCustomControl, EraseBackgroundGetsTheDCAndLeavesItsStateAsItWas) {
+    win::HDC dc = win::CreateCompatibleDC(nullptr);
+    win::HGDIOBJ old = win::SelectObject(dc, win::CreateCompatibleBitmap(nullptr, 8, 8));
+    ErasingControl c(nullptr);
+    for (const bool answer : {true, false}) {
+        c.Answer = answer;
+        EXPECT_EQ(c.Perform(win::WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 42), answer ? 1 : 0);
+        EXPECT_EQ(c.Seen, dc);
+        EXPECT_EQ(c.SeenParam, 42);
+        win::POINT origin{-1, -1};
+        win::GetWindowOrgEx(dc, &origin);
+        EXPECT_EQ(origin.X, 0);
+        EXPECT_EQ(origin.Y, 0);
+    }
+    c.Raise = true;
+    EXPECT_THROW(c.Perform(win::WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0), Exception);
+    win::POINT origin{-1, -1};
+    win::GetWindowOrgEx(dc, &origin);
+    EXPECT_EQ(origin.X, 0) << "restored on error too";
+    win::DeleteObject(win::SelectObject(dc, old));
+    win::DeleteDC(dc);
+}
+
 TEST(ExtCtrlsCustomControl, HintShowPassesTheInfoOn) {
     TkxCustomControl c(nullptr);
     THintInfo info;
