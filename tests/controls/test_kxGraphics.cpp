@@ -168,7 +168,10 @@ struct SizeCase {
 class FontPropSize : public ::testing::TestWithParam<SizeCase> {};
 
 TEST_P(FontPropSize, IsThePointSizeAtTheScreensResolution) {
-    ASSERT_EQ(win::GetDeviceCaps(win::GetDC(0), win::LOGPIXELSY), 96);
+    win::HDC screen = win::GetDC(0);
+    const int ppi = win::GetDeviceCaps(screen, win::LOGPIXELSY);
+    win::ReleaseDC(0, screen);
+    ASSERT_EQ(ppi, 96);
     TkxFontProp font{"Segoe UI", GetParam().Height};
     EXPECT_EQ(font.GetSize(), GetParam().Size);
 }
