@@ -5,7 +5,10 @@
 #include "Runtime/kxRegistry.h"
 #include "platform/win/CodePage.h"
 #include "platform/win/Registry.h"
+#include "platform/win/User.h"
 #include "test_kxXPUtilsLook.h"
+
+#include <QApplication>
 
 #include <gtest/gtest.h>
 
@@ -221,6 +224,66 @@ TEST(ExtCtrlsControls, ParentFormAndFocusWithoutFormNeverRaise) {
     EXPECT_NO_THROW(FocusToCtrl(nullptr));
     // A hidden control cannot take the focus; the failure stays inside.
     EXPECT_NO_THROW(FocusToCtrl(&lone));
+}
+
+// Forms of the application: the foreground test and focusing through the form.
+class ExtCtrlsForms : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (vcl::Screen == nullptr) {
+            vcl::InitApplication();
+            FMadeApplication = true;
+        }
+    }
+    static void TearDownTestSuite() {
+        if (FMadeApplication)
+            vcl::DoneApplication();
+        FMadeApplication = false;
+    }
+    static void ShowAndActivate(TCustomForm* Form) {
+        Form->Show();
+        for (int i = 0; i < 20 && !Form->Active(); ++i)
+            QApplication::processEvents();
+    }
+
+private:
+    static inline bool FMadeApplication = false;
+};
+
+TEST_F(ExtCtrlsForms, ForegroundTaskWhileOneOfOurWindowsIsActive) {
+    {
+        TForm form(nullptr);
+        form.SetBounds(0, 0, 200, 100);
+        ShowAndActivate(&form);
+        ASSERT_TRUE(form.Active());
+        EXPECT_TRUE(IsForegroundTask());
+        form.Hide();
+        QApplication::processEvents();
+    }
+    QApplication::processEvents();
+    // With no window of ours left, nothing of ours is in front.
+    EXPECT_EQ(win::GetActiveWindow(), 0u);
+    EXPECT_FALSE(IsForegroundTask());
+}
+
+TEST_F(ExtCtrlsForms, FocusToCtrlMakesTheControlTheFormsActiveControl) {
+    TForm form(nullptr);
+    form.SetBounds(0, 0, 200, 100);
+    auto* first = new TCustomControl(&form);
+    auto* second = new TCustomControl(&form);
+    for (TCustomControl* c : {first, second}) {
+        c->SetParent(&form);
+        c->SetTabStop(true);
+    }
+    ShowAndActivate(&form);
+    FocusToCtrl(second);
+    EXPECT_EQ(form.ActiveControl(), second);
+    TkxParentFormInfo info;
+    EXPECT_TRUE(GetParentFormOf(second, false, info));
+    EXPECT_EQ(info.Form, &form);
+    // A hidden control cannot be focused; the form's error stays inside.
+    first->SetVisible(false);
+    EXPECT_NO_THROW(FocusToCtrl(first));
 }
 
 // A control that records what its overridable methods were asked.
