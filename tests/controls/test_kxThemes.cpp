@@ -2,7 +2,13 @@
 
 #include "test_kxXPUtilsLook.h"
 
+#include "controls/kxGraphics.h"
+
+#include "platform/vcl/Forms.h"
 #include "platform/vcl/Messages.h"
+
+#include <QApplication>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -384,6 +390,95 @@ TEST(ThemeServicesObject, IsOneObjectUntilTheUnitEnds) {
     FinalizeKxThemes();
     EXPECT_NE(ThemeServices(), nullptr);
     FinalizeKxThemes();
+}
+
+// ---- On real widgets -------------------------------------------------------------------
+
+// A panel painted as a vertical gradient, and a control on it that paints its background
+// themed.
+class TGradientPanel : public vcl::TCustomControl {
+public:
+    explicit TGradientPanel(vcl::TComponent* AOwner) : vcl::TCustomControl(AOwner) {}
+
+protected:
+    void Paint() override { GradientFillRect(Canvas(), ClientRect(), 0x0000FF, 0xFF0000, 0, 0); }
+};
+
+class TThemedChild : public vcl::TCustomControl {
+public:
+    explicit TThemedChild(vcl::TComponent* AOwner) : vcl::TCustomControl(AOwner) {
+        SetControlStyle(ControlStyle() + TControlStyle{csParentBackground});
+    }
+
+protected:
+    void Paint() override { DrawThemedBackground(this, Canvas(), ClientRect(), Color()); }
+};
+
+class ThemedBackgroundOnWidgets : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (vcl::Screen == nullptr) {
+            vcl::InitApplication();
+            FMadeApplication = true;
+        }
+    }
+    static void TearDownTestSuite() {
+        if (FMadeApplication)
+            vcl::DoneApplication();
+        FMadeApplication = false;
+    }
+
+private:
+    static inline bool FMadeApplication = false;
+};
+
+// The band colour of row y of the panel's 150 rows (MulDiv rounds halves away from zero).
+QRgb PanelRow(int y) {
+    auto mix = [y](int s, int f) { return s + (2 * (f - s) * y + (f > s ? 149 : -149)) / (2 * 149); };
+    return qRgb(mix(255, 0), 0, mix(0, 255));
+}
+
+TEST_F(ThemedBackgroundOnWidgets, AThemedControlShowsTheParentsPaintUnderIt) {
+    TLookProfile look(releases::Win7, true);
+    auto form = std::make_unique<vcl::TForm>(nullptr);
+    form->SetBounds(0, 0, 240, 200);
+    auto* panel = new TGradientPanel(form.get());
+    panel->SetBounds(0, 0, 200, 150);
+    panel->SetColor(0x336699);
+    panel->SetParent(form.get());
+    auto* child = new TThemedChild(form.get());
+    child->SetBounds(20, 30, 50, 40);
+    child->SetParent(panel);
+    form->Show();
+    QApplication::processEvents();
+    ASSERT_EQ(child->Color(), panel->Color());
+    ASSERT_NE(child->Widget(), nullptr);
+    const QImage image = child->Widget()->grab().toImage();
+    ASSERT_EQ(image.size(), QSize(50, 40));
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 50; x += 7)
+            ASSERT_EQ(image.pixel(x, y) & 0xFFFFFF, PanelRow(30 + y) & 0xFFFFFF) << x << "," << y;
+    form->Hide();
+}
+
+TEST_F(ThemedBackgroundOnWidgets, WithThemesOffTheControlIsFilledWithItsColour) {
+    TLookProfile look(releases::Win7, false);
+    auto form = std::make_unique<vcl::TForm>(nullptr);
+    form->SetBounds(0, 0, 240, 200);
+    auto* panel = new TGradientPanel(form.get());
+    panel->SetBounds(0, 0, 200, 150);
+    panel->SetColor(0x336699);
+    panel->SetParent(form.get());
+    auto* child = new TThemedChild(form.get());
+    child->SetBounds(20, 30, 50, 40);
+    child->SetParent(panel);
+    form->Show();
+    QApplication::processEvents();
+    const QImage image = child->Widget()->grab().toImage();
+    for (int y = 0; y < 40; y += 5)
+        for (int x = 0; x < 50; x += 7)
+            ASSERT_EQ(image.pixel(x, y) & 0xFFFFFF, qRgb(0x99, 0x66, 0x33) & 0xFFFFFF) << x << "," << y;
+    form->Hide();
 }
 
 } // namespace
