@@ -137,8 +137,10 @@ void TTimer::Loaded() {
 void TTimer::Timer() {
     if (!OnTimer)
         return;
+    // The handler may free this timer: it runs from a copy.
+    TNotifyEvent handler = OnTimer;
     try {
-        OnTimer(this);
+        handler(this);
     } catch (...) {
         if (Application)
             Application->HandleException(this);
