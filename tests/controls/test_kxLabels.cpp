@@ -21,8 +21,24 @@ public:
     using TkxLabel::FShadowSizeSet;
     using TkxLabel::MouseDown;
     using TkxLabel::MouseUp;
+    using TkxLabel::Paint;
     using TkxLabel::TkxLabel;
 };
+
+class TestHtmlLabel : public TkxHtmlLabel {
+public:
+    using TkxHtmlLabel::Paint;
+    using TkxHtmlLabel::TkxHtmlLabel;
+};
+
+// The calls of one paint of the control, by name.
+template <class L> std::vector<win::GdiCall> PaintCalls(L& Label, const char* Name) {
+    win::GdiRecorder recorder;
+    win::SetDCRecorder(Label.Canvas()->Handle(), &recorder);
+    Label.Paint();
+    win::SetDCRecorder(Label.Canvas()->Handle(), nullptr);
+    return recorder.Named(Name);
+}
 
 // Labels measured by fixed advances: 6 pixels a character, 13 a line.
 class Labels : public ::testing::Test {
@@ -229,6 +245,77 @@ TEST_F(Labels, TheFocusControlIsClearedWhenItGoes) {
         EXPECT_EQ(label.FocusControl(), &edit);
     }
     EXPECT_EQ(label.FocusControl(), nullptr);
+}
+
+struct LayoutCase {
+    vcl::TTextLayout Layout;
+    int Top;
+};
+
+class LabelLayouts : public Labels, public ::testing::WithParamInterface<LayoutCase> {};
+
+// A 40 pixel high label; one line is 13 high.
+TEST_P(LabelLayouts, TheTextMovesDownByTheRoomTheLayoutGives) {
+    TestLabel label(nullptr);
+    label.SetAutoSize(false);
+    label.SetBounds(0, 0, 80, 40);
+    label.SetCaption("ab");
+    label.SetLayout(GetParam().Layout);
+    const auto calls = PaintCalls(label, "DrawText");
+    ASSERT_FALSE(calls.empty());
+    const win::GdiCall& drawn = calls.back();
+    EXPECT_EQ(drawn.Rect, (TRect{1, GetParam().Top, 79, 40 + GetParam().Top}));
+    EXPECT_FALSE(drawn.Flags & win::DT_CALCRECT);
+    EXPECT_TRUE(drawn.Flags & win::DT_EXPANDTABS);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, LabelLayouts,
+                         ::testing::Values(LayoutCase{vcl::tlTop, 0}, LayoutCase{vcl::tlCenter, 13},
+                                           LayoutCase{vcl::tlBottom, 27}));
+
+TEST_F(Labels, AnOpaqueLabelFillsItsClientAreaWithItsColour) {
+    TestLabel label(nullptr);
+    label.SetAutoSize(false);
+    label.SetColor(vcl::clYellow);
+    label.SetTransparent(false);
+    const auto fills = PaintCalls(label, "FillRect");
+    ASSERT_EQ(fills.size(), 1u);
+    EXPECT_EQ(fills[0].Rect, (TRect{0, 0, 65, 17}));
+    EXPECT_EQ(fills[0].Brush.lbColor, vcl::ColorToRGB(vcl::clYellow));
+    label.SetTransparent(true);
+    EXPECT_TRUE(PaintCalls(label, "FillRect").empty());
+}
+
+TEST_F(Labels, TurnedTextWritesTheShadowFirstAtTheMovedOrigin) {
+    TestLabel label(nullptr);
+    label.SetAutoSize(false);
+    label.SetBounds(0, 0, 98, 80);
+    label.SetCaption("abcdefghij");
+    label.SetAngle(ang90);
+    label.SetAlignment(vcl::taCenter);
+    label.SetShadowPos(spRightBottom);
+    label.SetShadowSize(2);
+    label.SetShadowColor(vcl::clRed);
+    label.Font()->SetColor(vcl::clBlue);
+    const auto calls = PaintCalls(label, "ExtTextOut");
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].Points.at(0), (vcl::TPoint{2, 72}));
+    EXPECT_EQ(calls[0].TextColor, vcl::ColorToRGB(vcl::clRed));
+    EXPECT_EQ(calls[1].Points.at(0), (vcl::TPoint{0, 70}));
+    EXPECT_EQ(calls[1].TextColor, vcl::ColorToRGB(vcl::clBlue));
+    EXPECT_EQ(calls[1].Font.lfEscapement, 900);
+}
+
+TEST_F(Labels, AnHtmlLabelPaintsFromOnePixelInWithEllipses) {
+    TestHtmlLabel label(nullptr);
+    label.SetAutoSize(false);
+    label.SetBounds(0, 0, 30, 17);
+    label.SetCaption("<b>abcdefghij</b>");
+    const auto runs = PaintCalls(label, "ExtTextOut");
+    ASSERT_FALSE(runs.empty());
+    EXPECT_EQ(runs.front().Points.at(0), (vcl::TPoint{1, 0}));
+    EXPECT_GE(runs.front().Font.lfWeight, win::FW_BOLD);
+    EXPECT_EQ(runs.back().Text, "...");
 }
 
 // ---- Mouse tracking on a shown form -------------------------------------------------
