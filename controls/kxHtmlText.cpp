@@ -223,7 +223,8 @@ std::vector<std::string> SplitHtmlLines(const std::string& Text) {
 
 namespace {
 
-// A line's width measured from the font state the line will be drawn with.
+// A line's width; the font is left as it was, so that the line is then drawn from the
+// state it was measured in (its first run not in the style its tags leave behind).
 int32_t MeasureLine(vcl::TCanvas* Canvas, const vcl::TRect& Rect, int32_t TabWidth, const std::string& Line) {
     const vcl::TFontStyles style = Canvas->Font()->Style();
     const vcl::TColor color = Canvas->Font()->Color();
@@ -263,7 +264,7 @@ void CalcHtmText(vcl::TCanvas* Canvas, const std::string& Text, vcl::TRect& Rect
     const int32_t height = int32_t(lines.size()) * Canvas->TextHeight("Wg");
     int32_t width = 0;
     for (const std::string& line : lines)
-        width = std::max(width, MeasureLine(Canvas, Rect, TabWidth, line));
+        width = std::max(width, ItemHtWidth(Canvas, Rect, TabWidth, line));
     if (RightAligned)
         Rect.Left += Rect.Right - width;
     Rect.Right = width;

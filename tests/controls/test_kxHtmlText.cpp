@@ -251,13 +251,24 @@ INSTANTIATE_TEST_SUITE_P(Texts, HtmlCalc,
                                            CalcCase{"ab\r\n<b>abcd</b>", true, {79, 7, 26, 26}},
                                            CalcCase{"", false, {5, 7, 0, 0}}));
 
-TEST_F(HtmlText, AnUnclosedTagMeasuresTheNextLineInItsStyle) {
-    // The second line is drawn bold; its measured width must come from that state.
+TEST_F(HtmlText, MeasuringLeavesTheStylesOfTheTagsOnTheFont) {
     FCanvas.Font()->SetStyle({});
     TRect r{0, 0, 100, 0};
-    CalcHtmText(&FCanvas, "<b>a\r\nbc", r, 10, false);
+    CalcHtmText(&FCanvas, "<b>a\r\nb<i>c", r, 10, false);
     EXPECT_EQ(r.Right, 12 + 2);
-    EXPECT_FALSE(FCanvas.Font()->Style().Contains(vcl::fsBold));
+    EXPECT_TRUE(FCanvas.Font()->Style().Contains(vcl::fsBold));
+    EXPECT_TRUE(FCanvas.Font()->Style().Contains(vcl::fsItalic));
+}
+
+TEST_F(HtmlText, AnAlignedLineIsDrawnFromTheStateItWasMeasuredIn) {
+    // Measuring for the alignment must not leave the line's closing style on its first run.
+    FCanvas.Font()->SetStyle({});
+    DrawHtmText(&FCanvas, "a<b>b", TRect{0, 0, 100, 20}, 0, 10, 1, 0);
+    const auto runs = Runs();
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_FALSE(runs[0].Bold);
+    EXPECT_TRUE(runs[1].Bold);
+    EXPECT_TRUE(FCanvas.Font()->Style().Contains(vcl::fsBold));
 }
 
 struct PlaceCase {
