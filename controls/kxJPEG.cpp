@@ -1,6 +1,7 @@
 #include "controls/kxJPEG.h"
 
 #include "Runtime/kxSysUtils.h"
+#include "controls/kxClipBrd.h"
 #include "platform/vcl/SysConst.h"
 
 #include <algorithm>
@@ -355,6 +356,13 @@ void TJPGImage::Assign(const vcl::TPersistent* Source) {
         FBitmap->SetSize(graphic->Width(), graphic->Height());
         FBitmap->Canvas()->Draw(0, 0, const_cast<vcl::TGraphic*>(graphic));
         Changed(this);
+        return;
+    }
+    auto* clipboard = dynamic_cast<vcl::TClipboard*>(const_cast<vcl::TPersistent*>(Source));
+    if (clipboard && clipboard->ClassName() == "TClipboard") {
+        vcl::TPicture picture;
+        LoadPictureFromClipboard(clipboard, &picture);
+        Assign(picture.Graphic());
         return;
     }
     vcl::TGraphic::Assign(Source);
