@@ -152,6 +152,17 @@ TEST_F(Labels, RightAlignedAutoSizeKeepsTheRightEdge) {
     EXPECT_EQ(label.Width(), 20);
 }
 
+TEST_F(Labels, AWrappingLabelFitsItsLinesInItsWidth) {
+    TestLabel label(nullptr);
+    label.SetAutoSize(false);
+    label.SetWordWrap(true);
+    label.SetCaption("aaaa bbbb cccc");
+    label.SetAutoSize(true);
+    // 63 pixels of room from x = 1: two lines, the widest 54.
+    EXPECT_EQ(label.Width(), 1 + 54 + 1);
+    EXPECT_EQ(label.Height(), 26);
+}
+
 TEST_F(Labels, WithoutAutoSizeTheBoundsStay) {
     TestLabel label(nullptr);
     label.SetAutoSize(false);
@@ -364,6 +375,11 @@ TEST_F(LabelMouse, LeavingWithTheButtonHeldWaitsForTheRelease) {
     label.MouseUp(vcl::mbLeft, {}, 140, 70);
     EXPECT_EQ(leaves, 1);
     EXPECT_FALSE(label.MouseOver());
+    // Back over the label: disabling it is a leave.
+    label.Perform(vcl::CM_MOUSEENTER, 0, 0);
+    EXPECT_EQ(enters, 2);
+    label.SetEnabled(false);
+    EXPECT_EQ(leaves, 2);
     form.Hide();
     QApplication::processEvents();
 }
