@@ -1,6 +1,7 @@
 #include "controls/kxLabels.h"
 
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/StdCtrls.h"
 
 #include <QApplication>
 
@@ -248,6 +249,15 @@ TEST_F(Labels, TheAcceleratorFallsBackToOnClick) {
     EXPECT_EQ(clicks, 1);
 }
 
+TEST_F(Labels, SetTextAndFitTakesTheMeasuredRectangleTwoPixelsWider) {
+    TestLabel label(nullptr);
+    TRect r{10, 20, 200, 100};
+    label.SetTextAndFit(r, "abc", win::DT_LEFT);
+    EXPECT_EQ(label.Caption(), "abc");
+    EXPECT_EQ(r, (TRect{10, 20, 10 + 18 + 2, 20 + 13}));
+    EXPECT_EQ(label.BoundsRect(), r);
+}
+
 TEST_F(Labels, TheFocusControlIsClearedWhenItGoes) {
     TestLabel label(nullptr);
     {
@@ -380,6 +390,33 @@ TEST_F(LabelMouse, LeavingWithTheButtonHeldWaitsForTheRelease) {
     EXPECT_EQ(enters, 2);
     label.SetEnabled(false);
     EXPECT_EQ(leaves, 2);
+    form.Hide();
+    QApplication::processEvents();
+}
+
+TEST_F(LabelMouse, TheAcceleratorFocusesTheFocusControl) {
+    vcl::TForm form(nullptr);
+    form.SetBounds(0, 0, 200, 100);
+    vcl::TEdit edit(&form);
+    edit.SetParent(&form);
+    edit.SetBounds(80, 10, 100, 21);
+    TestLabel label(&form);
+    label.SetParent(&form);
+    label.SetCaption("&Name");
+    label.SetFocusControl(&edit);
+    int clicks = 0;
+    label.OnClick = [&](vcl::TObject*) { ++clicks; };
+    form.Show();
+    for (int i = 0; i < 20 && !form.Active(); ++i)
+        QApplication::processEvents();
+    ASSERT_TRUE(form.Active());
+    EXPECT_EQ(label.Perform(vcl::CM_DIALOGCHAR, 'n', 0), 1);
+    QApplication::processEvents();
+    EXPECT_TRUE(edit.Focused());
+    EXPECT_EQ(clicks, 0);
+    // A focus control that cannot take the focus leaves the key unhandled.
+    edit.SetEnabled(false);
+    EXPECT_EQ(label.Perform(vcl::CM_DIALOGCHAR, 'n', 0), 0);
     form.Hide();
     QApplication::processEvents();
 }
