@@ -705,7 +705,8 @@ void TControl::SetTextBuf(const std::string& Value) {
 void TControl::SetText(const std::string& Value) {
     if (GetText() == Value)
         return;
-    SetTextBuf(Value);
+    // Through WM_SETTEXT, so that a class that handles it sees the new text.
+    Perform(win::WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Value.c_str()));
     Perform(CM_TEXTCHANGED);
 }
 
@@ -961,7 +962,12 @@ void TControl::Dispatch(TMessage& Message) {
     }
 }
 
-void TControl::DefaultHandler(TMessage&) {}
+void TControl::DefaultHandler(TMessage& Message) {
+    if (Message.Msg == win::WM_SETTEXT) {
+        SetTextBuf(Message.LParam ? reinterpret_cast<const char*>(Message.LParam) : "");
+        Message.Result = 1;
+    }
+}
 
 void TControl::Click() {
     if (OnClick)
@@ -2246,10 +2252,20 @@ void TWinControl::DefaultHandler(TMessage& Message) {
         if (Message.Result == 0 && FParent)
             Message.Result = FParent->Perform(win::WM_CONTEXTMENU, Message.WParam, Message.LParam);
         break;
+    case win::WM_SETTEXT:
+        TControl::DefaultHandler(Message);
+        break;
     default:
         TWidgetAdapter::DeliverNative(this, Message);
         break;
     }
+}
+
+void TWinControl::InvalidateRect(const TRect& Rect) {
+    if (!FWidget)
+        return;
+    TRect insets = WidgetInsets();
+    FWidget->update(insets.Left + Rect.Left, insets.Top + Rect.Top, Rect.Width(), Rect.Height());
 }
 
 void TWinControl::WMPaint(TMessage& Message) {

@@ -145,6 +145,9 @@ constexpr TModalResult mrAll = 8;
 constexpr TModalResult mrNoToAll = 9;
 constexpr TModalResult mrYesToAll = 10;
 
+// The controls of this platform are of the newer kind (3-D looks, embossed disabled text).
+constexpr bool NewStyleControls = true;
+
 // ---- Key and mouse helpers ----------------------------------------------------------
 
 // The shift state of a key message: Shift and Ctrl as the keyboard is now, Alt from the
@@ -630,6 +633,9 @@ public:
     void SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) override;
     void SetParent(TWinControl* AParent) override;
     void Invalidate() override;
+    // A part of the client area to be painted again (InvalidateRect on the control's
+    // window).
+    void InvalidateRect(const TRect& Rect);
     void Update() override;
     void Repaint() override;
 

@@ -1,6 +1,7 @@
 #include "platform/vcl/Forms.h"
 
 #include "platform/vcl/ActnList.h"
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/SysConst.h"
 #include "platform/win/CodePage.h"
 #include "platform/win/Kernel.h"
@@ -10,6 +11,7 @@
 #include <QCursor>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QPixmap>
 #include <QTimer>
 #include <QToolTip>
 #include <QWidget>
@@ -136,7 +138,8 @@ void DoneApplication() {
 
 // ---- TCustomForm --------------------------------------------------------------------
 
-TCustomForm::TCustomForm(TComponent* AOwner, int32_t) : TWinControl(AOwner) {
+TCustomForm::TCustomForm(TComponent* AOwner, int32_t)
+    : TWinControl(AOwner), FCanvas(std::make_unique<TControlCanvas>(this)) {
     FControlStyle = {csAcceptsControls, csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks};
     FVisible = false;
     FParentColor = false;
@@ -528,8 +531,23 @@ void TCustomForm::Paint() {
         OnPaint(this);
 }
 
-void TCustomForm::PaintWindow(win::HDC) {
+void TCustomForm::PaintWindow(win::HDC DC) {
+    FCanvas->Lock();
+    FCanvas->FreeHandle();
+    FCanvas->SetHandle(DC);
+    struct Detach {
+        TControlCanvas* Canvas;
+        ~Detach() {
+            Canvas->SetHandle(nullptr);
+            Canvas->Unlock();
+        }
+    } detach{FCanvas.get()};
     Paint();
+}
+
+void TCustomForm::AdjustSize() {
+    TWinControl::AdjustSize();
+    ApplyWidgetGeometry();
 }
 
 void TCustomForm::SetActive(bool Value) {
@@ -787,9 +805,17 @@ void TCustomForm::WidgetMoved(int32_t ScreenX, int32_t ScreenY) {
         return;
     if (!FPlaced && !FShowing)
         return;
+    // WM_MOVING comes only after the move here: a rectangle changed by its handler moves
+    // the window there at once.
+    win::RECT moving{left, top, left + FWidth, top + FHeight};
+    Perform(win::WM_MOVING, 0, reinterpret_cast<LPARAM>(&moving));
+    FPlaced = true;
+    if (moving.Left != left || moving.Top != top) {
+        SetBounds(moving.Left, moving.Top, FWidth, FHeight);
+        return;
+    }
     FLeft = left;
     FTop = top;
-    FPlaced = true;
 }
 
 void TCustomForm::WidgetResized(int32_t ClientW, int32_t ClientH) {
@@ -1152,9 +1178,32 @@ TApplication::TApplication(TComponent* AOwner)
     });
     FHandle = win::CreateTopLevelWindow("TApplication", FTitle,
                                         [this](win::HWND, UINT msg, WPARAM w, LPARAM l) { return WndProc(msg, w, l); });
+    if (qEnvironmentVariableIsSet("KX_SCREENSHOT")) {
+        bool ok = false;
+        int delay = qEnvironmentVariableIntValue("KX_SCREENSHOT_DELAY", &ok);
+        ScheduleScreenshot(qEnvironmentVariable("KX_SCREENSHOT").toStdString(),
+                           ok && delay >= 0 ? uint32_t(delay) : 1000);
+    }
+}
+
+void TApplication::ScheduleScreenshot(const std::string& FileName, uint32_t DelayMs) {
+    FScreenshotFile = FileName;
+    TimerClock().Start(&FScreenshotFile, DelayMs, [this] {
+        TimerClock().Stop(&FScreenshotFile);
+        TCustomForm* form = Screen->ActiveCustomForm();
+        if (!form || !form->Visible())
+            form = FMainForm && FMainForm->Visible() ? FMainForm : nullptr;
+        for (int32_t i = 0; !form && i < Screen->CustomFormCount(); ++i)
+            if (Screen->CustomForms(i)->Visible())
+                form = Screen->CustomForms(i);
+        if (form && form->Widget())
+            form->Widget()->grab().save(QString::fromStdString(FScreenshotFile), "PNG");
+        Terminate();
+    });
 }
 
 TApplication::~TApplication() {
+    TimerClock().Stop(&FScreenshotFile);
     QObject::disconnect(FTimers->State);
     CancelHint();
     // The forms the application owns go first, then its window.

@@ -117,6 +117,9 @@ public:
     const std::string& HelpFile() const { return FHelpFile; }
     void SetHelpFile(const std::string& Value) { FHelpFile = Value; }
 
+    // Drawn on in OnPaint (and by the form's own painting).
+    TCanvas* Canvas() const { return FCanvas.get(); }
+
     // The form's shortcut test: OnShortCut, then the action lists the form owns.
     virtual bool IsShortCut(TMessage& Message);
     // True when the form takes the key of a child itself (the base never does).
@@ -154,6 +157,8 @@ protected:
     void SetTextBuf(const std::string& Value) override;
     TRect FrameInsets() const override;
     void ApplyWidgetGeometry() override;
+    // The constraints also bound the window manager's sizing.
+    void AdjustSize() override;
 
     void WMClose(TMessage& Message);
     void WMActivate(TMessage& Message);
@@ -174,6 +179,7 @@ private:
     void WidgetResized(int32_t ClientW, int32_t ClientH);
     friend class TWidgetAdapter;
 
+    std::unique_ptr<TControlCanvas> FCanvas;
     TWinControl* FActiveControl = nullptr;
     TWinControl* FFocusedControl = nullptr;
     bool FActive = false;
@@ -423,6 +429,12 @@ public:
     // control.
     void ControlDestroyed(TControl* Control);
 
+    // Once DelayMs have passed (on the timer clock): a picture of the active form (else the
+    // main form, else the last form shown) is saved as PNG under FileName (UTF-8) and
+    // the application ends. KX_SCREENSHOT names the file and KX_SCREENSHOT_DELAY the
+    // delay (default 1000 ms) when the application is made: tools/screenshot sets them.
+    void ScheduleScreenshot(const std::string& FileName, uint32_t DelayMs);
+
     // Hooks on the application window's messages (WM_COPYDATA of other programs, for
     // example): the one added last is asked first; true means handled.
     using TWindowHook = std::function<bool(TMessage& Message)>;
@@ -456,6 +468,7 @@ private:
     int32_t FModalLevel = 0;
     std::vector<TApplicationEvents*> FEvents;
     std::vector<std::pair<int32_t, TWindowHook>> FWindowHooks;
+    std::string FScreenshotFile;
     int32_t FNextHookId = 1;
     struct TTimers;
     std::unique_ptr<TTimers> FTimers;

@@ -10,6 +10,9 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -296,6 +299,100 @@ TEST(FormTest, BorderlessAndDialogFramesMapToQtWindowKinds) {
     EXPECT_TRUE(none.Widget()->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(dialog.Widget()->windowFlags() & Qt::WindowType_Mask, Qt::Dialog);
     EXPECT_FALSE(dialog.Widget()->windowFlags() & Qt::WindowMinimizeButtonHint);
+}
+
+} // namespace
+
+namespace {
+
+TEST(FormTest, OnPaintDrawsOnTheFormsCanvas) {
+    TProbeForm form(nullptr);
+    form.SetBorderStyle(bsNone);
+    form.SetBounds(0, 0, 60, 40);
+    form.OnPaint = [&](TObject*) {
+        form.Canvas()->Brush()->SetColor(clBlue);
+        form.Canvas()->FillRect(Rect(10, 10, 20, 20));
+    };
+    guitest::ShowAndActivate(&form);
+    QImage image = form.Widget()->grab().toImage();
+    EXPECT_EQ(image.pixel(15, 15) & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(image.pixel(5, 5) & 0xFFFFFF, 0xF0F0F0u);
+}
+
+TEST(FormTest, ConstraintsBoundTheWindowManagersSizing) {
+    TProbeForm form(nullptr);
+    form.SetBounds(0, 0, 300, 200);
+    form.HandleNeeded();
+    form.Constraints()->SetMinWidth(300);
+    form.Constraints()->SetMinHeight(200);
+    form.Constraints()->SetMaxHeight(200);
+    EXPECT_EQ(form.Widget()->minimumSize(), QSize(300 - 16, 200 - 38));
+    EXPECT_EQ(form.Widget()->maximumHeight(), 200 - 38);
+    EXPECT_EQ(form.Widget()->maximumWidth(), QWIDGETSIZE_MAX);
+}
+
+TEST(FormTest, AMoveOfTheWindowAsksWmMovingWhichMayPutItBack) {
+    class TKeptForm : public TProbeForm {
+    public:
+        using TProbeForm::TProbeForm;
+        void Dispatch(TMessage& Message) override {
+            if (Message.Msg == win::WM_MOVING) {
+                auto* r = reinterpret_cast<win::RECT*>(Message.LParam);
+                if (r->Left < 0) {
+                    r->Right -= r->Left;
+                    r->Left = 0;
+                }
+            }
+            TProbeForm::Dispatch(Message);
+        }
+    } form(nullptr);
+    form.SetPosition(poDesigned);
+    form.SetBounds(100, 100, 200, 100);
+    guitest::ShowAndActivate(&form);
+    form.Widget()->move(-50 + 8, 120 + 30);
+    guitest::ProcessEvents();
+    EXPECT_EQ(form.Left(), 0);
+    EXPECT_EQ(form.Top(), 120);
+}
+
+TEST(FormTest, ATextSetByTheProgramPassesWmSetText) {
+    class TTitled : public TProbeForm {
+    public:
+        using TProbeForm::TProbeForm;
+        std::vector<std::string> Texts;
+        void Dispatch(TMessage& Message) override {
+            TProbeForm::Dispatch(Message);
+            if (Message.Msg == win::WM_SETTEXT)
+                Texts.push_back(Caption());
+        }
+    } form(nullptr);
+    form.SetCaption("Neu");
+    EXPECT_EQ(form.Texts, (std::vector<std::string>{"Neu"}));
+}
+
+TEST(ScreenshotTest, TheActiveFormIsSavedAndTheApplicationEnds) {
+    guitest::ScopedManualClock clock;
+    TApplication* shared = Application;
+    auto own = std::make_unique<TApplication>(nullptr);
+    Application = own.get();
+    TProbeForm form(nullptr);
+    form.SetBorderStyle(bsNone);
+    form.SetBounds(0, 0, 40, 30);
+    form.SetColor(clRed);
+    QString file = QDir::temp().filePath("kx-screenshot-test.png");
+    QFile::remove(file);
+    Application->ScheduleScreenshot(file.toStdString(), 500);
+    guitest::ShowAndActivate(&form);
+    clock.Clock.Advance(499);
+    EXPECT_FALSE(QFile::exists(file));
+    clock.Clock.Advance(1);
+    EXPECT_TRUE(Application->Terminated());
+    Application = shared;
+    QImage image(file);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), QSize(40, 30));
+    EXPECT_EQ(image.pixel(20, 15) & 0xFFFFFF, 0xFF0000u);
+    QFile::remove(file);
 }
 
 } // namespace
