@@ -258,6 +258,9 @@ struct MessageListener::Connection {
     size_t headerGot = 0;
     std::string payload;
     bool dispatching = false;
+    // Accept order, and a whole posted frame waiting for the posts accepted before it.
+    uint64_t seq = 0;
+    bool postReady = false;
     Clock::time_point started = Clock::now();
 };
 
@@ -421,6 +424,7 @@ void MessageListener::acceptPending() {
         }
         auto conn = std::make_shared<Connection>();
         conn->fd = fd;
+        conn->seq = FNextSeq++;
         FConnections[fd] = conn;
         watch(*conn);
         accepted.push_back(fd);
@@ -437,7 +441,7 @@ void MessageListener::dropStale() {
     auto now = Clock::now();
     for (auto it = FConnections.begin(); it != FConnections.end();) {
         Connection& conn = *it->second;
-        if (conn.dispatching || now - conn.started < kStaleConnection) {
+        if (conn.dispatching || conn.postReady || now - conn.started < kStaleConnection) {
             ++it;
             continue;
         }
@@ -445,6 +449,7 @@ void MessageListener::dropStale() {
         ::close(it->first);
         it = FConnections.erase(it);
     }
+    drainPosts();
 }
 
 void MessageListener::serviceConnection(int fd) {
@@ -496,7 +501,39 @@ void MessageListener::serviceConnection(int fd) {
             conn->payload.append(buffer, size_t(n));
         }
     }
+    if (conn->header.kind == uint32_t(FrameKind::Post)) {
+        conn->postReady = true;
+        if (conn->notifier)
+            conn->notifier->setEnabled(false);
+        drainPosts();
+        return;
+    }
     dispatch(conn);
+}
+
+// Posted messages are handed on in the order their connections were accepted, as one
+// sender made them: a later post whose frame came in first waits for the earlier ones.
+// A connection whose header has not come yet may be such an earlier post; sent
+// messages do not hold posts back.
+void MessageListener::drainPosts() {
+    if (FDraining)
+        return;
+    FDraining = true;
+    for (;;) {
+        std::shared_ptr<Connection> next;
+        uint64_t firstOpen = UINT64_MAX;
+        for (const auto& [fd, conn] : FConnections)
+            if (!conn->dispatching && !conn->postReady && conn->headerGot < sizeof conn->header)
+                firstOpen = std::min(firstOpen, conn->seq);
+        for (const auto& [fd, conn] : FConnections)
+            if (conn->postReady && !conn->dispatching && conn->seq < firstOpen && (!next || conn->seq < next->seq))
+                next = conn;
+        if (!next || FClosing)
+            break;
+        next->postReady = false;
+        dispatch(next);
+    }
+    FDraining = false;
 }
 
 void MessageListener::dispatch(const std::shared_ptr<Connection>& conn) {
@@ -520,6 +557,8 @@ void MessageListener::finish(int fd) {
     retire(found->second->notifier);
     ::close(fd);
     FConnections.erase(found);
+    // A connection that ends without a frame no longer holds back later posts.
+    drainPosts();
 }
 
 } // namespace win

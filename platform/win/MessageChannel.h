@@ -125,11 +125,14 @@ private:
     void watch(Connection& conn);
     void finish(int fd);
     void dropStale();
+    void drainPosts();
 
     SendHandler FOnSend;
     PostHandler FOnPost;
     std::string FPath;
     int FFd = -1;
+    uint64_t FNextSeq = 0;
+    bool FDraining = false;
     QSocketNotifier* FNotifier = nullptr;
     bool FUseEventLoop = false;
     bool FClosing = false;
