@@ -117,6 +117,11 @@ void SetModalResponder(TModalResponder Responder) {
     modalResponder() = std::move(Responder);
 }
 
+void UseDefaultQtPlatform() {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+}
+
 void InitApplication() {
     if (Application)
         return;
@@ -134,6 +139,8 @@ void DoneApplication() {
     Application = nullptr;
     delete Screen;
     Screen = nullptr;
+    // The widgets and timers whose deletion waits for the event loop go now.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // ---- TCustomForm --------------------------------------------------------------------
@@ -153,7 +160,9 @@ TCustomForm::TCustomForm(TComponent* AOwner, int32_t)
 }
 
 TCustomForm::~TCustomForm() {
-    // The form's own components go while it is still a form.
+    // No focus moves while the controls go; the form's own components go while it is
+    // still a form.
+    FActive = false;
     Destroying();
     DestroyComponents();
     if (Screen)
@@ -362,6 +371,8 @@ void TCustomForm::FocusControl(TWinControl* Control) {
 }
 
 bool TCustomForm::SetFocusedControl(TWinControl* Control) {
+    if (ComponentState() & csDestroying)
+        return false;
     ++FFocusCount;
     FActiveControl = Control != this ? Control : nullptr;
     if (Screen)

@@ -485,6 +485,11 @@ public:
     TExceptionEvent OnException;
 };
 
+// Called by a program's main before it makes the QApplication: the programs run on Qt's
+// xcb platform, where windows can be placed (also under Wayland, through XWayland), unless
+// QT_QPA_PLATFORM names another.
+void UseDefaultQtPlatform();
+
 // The process's application and screen, made by InitApplication (after the
 // QApplication) and freed by DoneApplication at the end of main.
 extern TApplication* Application;
