@@ -25,7 +25,6 @@ namespace vcl {
 const TResStringRec SCannotFocus{"Ein deaktiviertes oder unsichtbares Fenster kann nicht den Fokus erhalten"};
 const TResStringRec SParentRequired{"Element '%s' hat kein übergeordnetes Fenster"};
 const TResStringRec SControlParentSetToSelf{"Ein Steuerelement kann nicht sich selbst übergeordnet sein"};
-const TResStringRec SInvalidOperation{"Ungültige Operation"};
 
 // ---- The Qt adapter -----------------------------------------------------------------
 
@@ -1948,10 +1947,6 @@ void TWinControl::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t
     } else {
         Realign();
     }
-}
-
-void TWinControl::SetParent(TWinControl* AParent) {
-    TControl::SetParent(AParent);
 }
 
 void TWinControl::Invalidate() {

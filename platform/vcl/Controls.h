@@ -631,7 +631,6 @@ public:
     void Realign();
 
     void SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) override;
-    void SetParent(TWinControl* AParent) override;
     void Invalidate() override;
     // A part of the client area to be painted again (InvalidateRect on the control's
     // window).
@@ -825,7 +824,6 @@ std::string GetLongHint(const std::string& Hint);
 extern const TResStringRec SCannotFocus;
 extern const TResStringRec SParentRequired;
 extern const TResStringRec SControlParentSetToSelf;
-extern const TResStringRec SInvalidOperation;
 
 class EInvalidOperation : public Exception {
 public:

@@ -210,8 +210,13 @@ void TCustomForm::Release() {
         return;
     FReleasePosted = true;
     QTimer::singleShot(0, qApp, [this] {
-        if (formAlive(this))
+        if (!formAlive(this))
+            return;
+        try {
             Perform(CM_RELEASE);
+        } catch (...) {
+            Application->HandleException(this);
+        }
     });
 }
 

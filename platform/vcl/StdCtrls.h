@@ -21,17 +21,10 @@ class QProxyStyle;
 
 namespace vcl {
 
+// The base of the class library's button controls.
 class TButtonControl : public TWinControl {
 public:
     explicit TButtonControl(TComponent* AOwner) : TWinControl(AOwner) {}
-
-protected:
-    // A click is not reported while the program sets a check state.
-    bool ClicksDisabled() const { return FClicksDisabled; }
-    void SetClicksDisabled(bool Value) { FClicksDisabled = Value; }
-
-private:
-    bool FClicksDisabled = false;
 };
 
 class TButton : public TButtonControl {
