@@ -85,8 +85,10 @@ TEST(ApplicationTest, AFailingExceptionHandlerRaisesNothingFurther) {
 }
 
 TEST(ApplicationTest, TheApplicationWindowIsEnteredWithItsTitle) {
-    Application->SetTitle("Velanti Klingelwarte");
-    EXPECT_EQ(win::FindWindowA("TApplication", "Velanti Klingelwarte"), Application->Handle());
+    // Tests run side by side in processes of their own: the title is this process's.
+    std::string title = "Velanti Klingelwarte " + std::to_string(win::GetCurrentProcessId());
+    Application->SetTitle(title);
+    EXPECT_EQ(win::FindWindowA("TApplication", title.c_str()), Application->Handle());
 }
 
 TEST(ApplicationTest, HooksOfTheApplicationWindowSeeItsMessagesLastAddedFirst) {

@@ -3,6 +3,7 @@
 #include "tests/fixtures/gui/GuiHarness.h"
 
 #include "platform/vcl/StdCtrls.h"
+#include "platform/win/Kernel.h"
 #include "platform/win/User.h"
 #include "platform/win/Windows.h"
 
@@ -67,15 +68,17 @@ TEST(FormTest, ANewFormIsHiddenSizeableAndBtnFace) {
 }
 
 TEST(FormTest, TheWindowIsEnteredWithTheClassNameAndItsCaptionStaysCurrent) {
+    // Tests run side by side in processes of their own: the titles are this process's.
+    std::string pid = " " + std::to_string(win::GetCurrentProcessId());
     auto form = std::make_unique<TProbeForm>(nullptr);
-    form->SetCaption("Erster Titel");
+    form->SetCaption("Erster Titel" + pid);
     win::HWND handle = form->Handle();
     ASSERT_NE(handle, 0u);
-    EXPECT_EQ(win::FindWindowA("TProbeForm", "Erster Titel"), handle);
-    form->SetCaption("Zweiter Titel \x80");
-    EXPECT_EQ(windowText(handle), "Zweiter Titel \x80");
-    EXPECT_EQ(win::FindWindowA("TProbeForm", "Zweiter Titel \x80"), handle);
-    EXPECT_EQ(form->Widget()->windowTitle(), QString::fromUtf8("Zweiter Titel \u20AC"));
+    EXPECT_EQ(win::FindWindowA("TProbeForm", ("Erster Titel" + pid).c_str()), handle);
+    form->SetCaption("Zweiter Titel \x80" + pid);
+    EXPECT_EQ(windowText(handle), "Zweiter Titel \x80" + pid);
+    EXPECT_EQ(win::FindWindowA("TProbeForm", ("Zweiter Titel \x80" + pid).c_str()), handle);
+    EXPECT_EQ(form->Widget()->windowTitle(), QString::fromUtf8("Zweiter Titel \u20AC") + QString::fromStdString(pid));
     form.reset();
     EXPECT_FALSE(win::IsWindow(handle));
 }
