@@ -696,7 +696,9 @@ void TCustomForm::ApplyWidgetGeometry() {
             Constraints()->MaxHeight() > 0 ? clientOf(Constraints()->MaxHeight(), f.Top + f.Bottom) : QWIDGETSIZE_MAX;
         FWidget->setMaximumSize(maxW, maxH);
     }
-    bool letSystemPlace = !FPlaced && (FPosition == poDefault || FPosition == poDefaultPosOnly) && !FShowing;
+    // With a default position the window system places the window when it first shows (as
+    // Windows does for CW_USEDEFAULT); the position it chose is read back then.
+    bool letSystemPlace = !FPlaced && (FPosition == poDefault || FPosition == poDefaultPosOnly);
     if (letSystemPlace)
         FWidget->resize(w, h);
     else
@@ -963,7 +965,13 @@ void TCustomForm::CMShowingChanged(TMessage&) {
             FWidget->showMaximized();
         else
             FWidget->show();
-        FPlaced = true;
+        if (!FPlaced) {
+            FPlaced = true;
+            TRect f = FrameInsets();
+            QPoint p = FWidget->geometry().topLeft();
+            FLeft = p.x() - f.Left;
+            FTop = p.y() - f.Top;
+        }
         FWidget->activateWindow();
     } else {
         try {

@@ -399,3 +399,21 @@ TEST(ScreenshotTest, TheActiveFormIsSavedAndTheApplicationEnds) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(FormTest, ADefaultPositionIsLeftToTheWindowSystemAndReadBack) {
+    TProbeForm form(nullptr);
+    EXPECT_EQ(form.Position(), poDefaultPosOnly);
+    form.SetBounds(500, 400, 200, 100);
+    guitest::ShowAndActivate(&form);
+    QRect g = form.Widget()->geometry();
+    EXPECT_EQ(form.Left(), g.left() - 8);
+    EXPECT_EQ(form.Top(), g.top() - 30);
+    EXPECT_EQ(form.Width(), 200);
+    // Once shown, the program places the form.
+    form.SetBounds(300, 200, 200, 100);
+    EXPECT_EQ(form.Widget()->geometry().topLeft(), QPoint(308, 230));
+}
+
+} // namespace
