@@ -443,11 +443,8 @@ ExecResult PostgreSQLStatement::Execute() {
         lengths.push_back(int(e.Text.size()));
         formats.push_back(e.Binary ? 1 : 0);
     }
-    PGconn* conn = FConnection->Handle();
-    Result r(FConnection->Guarded([&] {
-        return PQexecPrepared(conn, FName.c_str(), int(values.size()), values.data(), lengths.data(), formats.data(),
-                              0);
-    }));
+    Result r(FConnection->GuardedPrepared(FName.c_str(), int(values.size()), values.data(), lengths.data(),
+                                          formats.data()));
     const char* tuples = PQcmdTuples(r.get());
     FRowsAffected = tuples && *tuples ? std::strtoll(tuples, nullptr, 10) : 0;
     if (PQresultStatus(r.get()) == PGRES_TUPLES_OK) {
@@ -532,6 +529,80 @@ PGresult* PostgreSQLConnection::Guarded(const std::function<PGresult*()>& run) {
         throw Classified(error);
     }
     PGresult* release = PQexec(FConn, kRelease);
+    if (Failed(release)) {
+        PQclear(r);
+        throw ErrorOf(release);
+    }
+    PQclear(release);
+    return r;
+}
+
+namespace {
+
+// The last result of the next query of a pipeline (null when the connection gave none).
+PGresult* nextPipelineResult(PGconn* conn) {
+    PGresult* last = nullptr;
+    while (PGresult* r = PQgetResult(conn)) {
+        if (last)
+            PQclear(last);
+        last = r;
+        if (PQresultStatus(r) == PGRES_PIPELINE_SYNC)
+            break;
+    }
+    return last;
+}
+
+// Reads up to the pipeline's sync point and leaves pipeline mode.
+void leavePipeline(PGconn* conn) {
+    for (int guard = 0; guard < 16 && !PQexitPipelineMode(conn); ++guard) {
+        PGresult* r = PQgetResult(conn);
+        if (!r && PQstatus(conn) != CONNECTION_OK)
+            break;
+        if (r)
+            PQclear(r);
+    }
+}
+
+} // namespace
+
+PGresult* PostgreSQLConnection::GuardedPrepared(const char* name, int count, const char* const* values,
+                                                const int* lengths, const int* formats) {
+    CheckOpen();
+    auto run = [&] { return PQexecPrepared(FConn, name, count, values, lengths, formats, 0); };
+    if (!FInTransaction || PQenterPipelineMode(FConn) != 1)
+        return Guarded(run);
+    bool sent = PQsendQueryParams(FConn, kSavepoint, 0, nullptr, nullptr, nullptr, nullptr, 0) == 1 &&
+                PQsendQueryPrepared(FConn, name, count, values, lengths, formats, 0) == 1 &&
+                PQsendQueryParams(FConn, kRelease, 0, nullptr, nullptr, nullptr, nullptr, 0) == 1 &&
+                PQpipelineSync(FConn) == 1;
+    if (!sent) {
+        EDbError error = ErrorOf(nullptr);
+        leavePipeline(FConn);
+        throw error;
+    }
+    PGresult* sp = nextPipelineResult(FConn);
+    PGresult* r = nextPipelineResult(FConn);
+    PGresult* release = nextPipelineResult(FConn);
+    // The sync point's own result.
+    PGresult* sync = (release && PQresultStatus(release) == PGRES_PIPELINE_SYNC) ? nullptr : nextPipelineResult(FConn);
+    if (sync)
+        PQclear(sync);
+    leavePipeline(FConn);
+    if (Failed(sp)) {
+        PQclear(r);
+        PQclear(release);
+        throw ErrorOf(sp);
+    }
+    PQclear(sp);
+    if (Failed(r)) {
+        PQclear(release);
+        EDbError error = ErrorOf(r);
+        PGresult* undo = PQexec(FConn, kUndo);
+        if (Failed(undo))
+            throw ErrorOf(undo);
+        PQclear(undo);
+        throw Classified(error);
+    }
     if (Failed(release)) {
         PQclear(r);
         throw ErrorOf(release);

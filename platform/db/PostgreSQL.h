@@ -42,6 +42,10 @@ public:
     // Runs `run` (which returns a result or raises), under a savepoint inside an explicit
     // transaction; a failure rolls back to the savepoint before it is raised.
     pg_result* Guarded(const std::function<pg_result*()>& run);
+    // Runs a prepared statement; inside a transaction its savepoint, the statement and the
+    // release travel in one round trip.
+    pg_result* GuardedPrepared(const char* name, int count, const char* const* values, const int* lengths,
+                               const int* formats);
     // The error of a failed result (which it frees) or of the connection.
     EDbError ErrorOf(pg_result* result);
     std::string NextStatementName();
