@@ -539,25 +539,38 @@ void ScanRefMy(benchmark::State& state) {
 
 using db::Dialect;
 
-BENCHMARK_CAPTURE(SelectByKeyKx, FirebirdSelectByKey / kx, Dialect::Firebird);
+BENCHMARK_CAPTURE(SelectByKeyKx, FirebirdSelectByKey, Dialect::Firebird)->Name("SelectByKeyKx/FirebirdSelectByKey/kx");
 BENCHMARK(SelectByKeyRefFb)->Name("SelectByKeyKx/FirebirdSelectByKey/ref");
-BENCHMARK_CAPTURE(InsertKx, FirebirdInsert1000 / kx, Dialect::Firebird)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(InsertKx, FirebirdInsert1000, Dialect::Firebird)
+    ->Name("InsertKx/FirebirdInsert1000/kx")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(InsertRefFb)->Name("InsertKx/FirebirdInsert1000/ref")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(ScanKx, FirebirdScan100000 / kx, Dialect::Firebird)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ScanKx, FirebirdScan100000, Dialect::Firebird)
+    ->Name("ScanKx/FirebirdScan100000/kx")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(ScanRefFb)->Name("ScanKx/FirebirdScan100000/ref")->Unit(benchmark::kMillisecond);
 
-BENCHMARK_CAPTURE(SelectByKeyKx, PostgreSQLSelectByKey / kx, Dialect::PostgreSQL);
+BENCHMARK_CAPTURE(SelectByKeyKx, PostgreSQLSelectByKey, Dialect::PostgreSQL)
+    ->Name("SelectByKeyKx/PostgreSQLSelectByKey/kx");
 BENCHMARK(SelectByKeyRefPg)->Name("SelectByKeyKx/PostgreSQLSelectByKey/ref");
-BENCHMARK_CAPTURE(InsertKx, PostgreSQLInsert1000 / kx, Dialect::PostgreSQL)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(InsertKx, PostgreSQLInsert1000, Dialect::PostgreSQL)
+    ->Name("InsertKx/PostgreSQLInsert1000/kx")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(InsertRefPg)->Name("InsertKx/PostgreSQLInsert1000/ref")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(ScanKx, PostgreSQLScan100000 / kx, Dialect::PostgreSQL)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ScanKx, PostgreSQLScan100000, Dialect::PostgreSQL)
+    ->Name("ScanKx/PostgreSQLScan100000/kx")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(ScanRefPg)->Name("ScanKx/PostgreSQLScan100000/ref")->Unit(benchmark::kMillisecond);
 
-BENCHMARK_CAPTURE(SelectByKeyKx, MariaDBSelectByKey / kx, Dialect::MariaDB);
+BENCHMARK_CAPTURE(SelectByKeyKx, MariaDBSelectByKey, Dialect::MariaDB)->Name("SelectByKeyKx/MariaDBSelectByKey/kx");
 BENCHMARK(SelectByKeyRefMy)->Name("SelectByKeyKx/MariaDBSelectByKey/ref");
-BENCHMARK_CAPTURE(InsertKx, MariaDBInsert1000 / kx, Dialect::MariaDB)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(InsertKx, MariaDBInsert1000, Dialect::MariaDB)
+    ->Name("InsertKx/MariaDBInsert1000/kx")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(InsertRefMy)->Name("InsertKx/MariaDBInsert1000/ref")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(ScanKx, MariaDBScan100000 / kx, Dialect::MariaDB)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ScanKx, MariaDBScan100000, Dialect::MariaDB)
+    ->Name("ScanKx/MariaDBScan100000/kx")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(ScanRefMy)->Name("ScanKx/MariaDBScan100000/ref")->Unit(benchmark::kMillisecond);
 
 } // namespace
