@@ -25,8 +25,10 @@ std::string Own(const std::string& Name) {
     return Name + std::to_string(::getpid());
 }
 
+// Marks of this process; four per process id, so that test processes running side by side
+// (with neighbouring ids) never share one.
 int32_t OwnMark(int32_t Offset = 0) {
-    return int32_t(0x10000000 | (::getpid() & 0x0FFFFFFF)) + Offset;
+    return int32_t(0x10000000 | ((::getpid() & 0x00FFFFFF) << 2)) + Offset;
 }
 
 class kxSysUtilsWindowsTest : public ::testing::Test {
