@@ -3,7 +3,18 @@
 #include "platform/db/Params.h"
 #include "platform/vcl/DBConsts.h"
 
+#include <algorithm>
+
 namespace db {
+
+void TConnectionClients::Unregister(IConnectionClient* Client) {
+    FClients.erase(std::remove(FClients.begin(), FClients.end(), Client), FClients.end());
+}
+
+void TConnectionClients::NotifyClosing() const {
+    for (IConnectionClient* client : std::vector<IConnectionClient*>(FClients))
+        client->ConnectionClosing();
+}
 
 using namespace vcl;
 

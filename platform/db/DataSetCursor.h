@@ -42,6 +42,18 @@ protected:
     ~IConnectionClient() = default;
 };
 
+// The components registered with a family's connection.
+class TConnectionClients {
+public:
+    void Register(IConnectionClient* Client) { FClients.push_back(Client); }
+    void Unregister(IConnectionClient* Client);
+    // Tells every client, from a copy: a client may unregister while it is told.
+    void NotifyClosing() const;
+
+private:
+    std::vector<IConnectionClient*> FClients;
+};
+
 // The driver statement of one component.
 class TStatementCursor {
 public:

@@ -97,8 +97,7 @@ void TSQLConnection::SetConnected(bool Value) {
         FConnection = std::move(connection);
         return;
     }
-    for (IConnectionClient* client : std::vector<IConnectionClient*>(FClients))
-        client->ConnectionClosing();
+    FClients.NotifyClosing();
     FTransactions.clear();
     std::unique_ptr<Connection> connection = std::move(FConnection);
     connection->Close();
@@ -111,11 +110,11 @@ Connection& TSQLConnection::NativeConnection() {
 }
 
 void TSQLConnection::RegisterClient(IConnectionClient* Client) {
-    FClients.push_back(Client);
+    FClients.Register(Client);
 }
 
 void TSQLConnection::UnregisterClient(IConnectionClient* Client) {
-    FClients.erase(std::remove(FClients.begin(), FClients.end(), Client), FClients.end());
+    FClients.Unregister(Client);
 }
 
 TDBXTransaction* TSQLConnection::BeginTransaction(int32_t Isolation) {

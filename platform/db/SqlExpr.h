@@ -112,7 +112,7 @@ private:
     std::unique_ptr<vcl::TStringList> FParams;
     std::unique_ptr<Connection> FConnection;
     std::vector<std::unique_ptr<TDBXTransaction>> FTransactions;
-    std::vector<IConnectionClient*> FClients;
+    TConnectionClients FClients;
 };
 
 enum TSQLCommandType { ctQuery, ctTable, ctStoredProc };

@@ -91,14 +91,12 @@ void TUniConnection::SetConnected(bool Value) {
         for (TUniTransaction* t : std::vector<TUniTransaction*>(FTransactions))
             t->CloseByDefaultAction();
     } catch (...) {
-        for (IConnectionClient* client : std::vector<IConnectionClient*>(FClients))
-            client->ConnectionClosing();
+        FClients.NotifyClosing();
         std::unique_ptr<Connection> connection = std::move(FConnection);
         connection->Close();
         throw;
     }
-    for (IConnectionClient* client : std::vector<IConnectionClient*>(FClients))
-        client->ConnectionClosing();
+    FClients.NotifyClosing();
     std::unique_ptr<Connection> connection = std::move(FConnection);
     connection->Close();
 }
@@ -110,11 +108,11 @@ Connection& TUniConnection::NativeConnection() {
 }
 
 void TUniConnection::RegisterClient(IConnectionClient* Client) {
-    FClients.push_back(Client);
+    FClients.Register(Client);
 }
 
 void TUniConnection::UnregisterClient(IConnectionClient* Client) {
-    FClients.erase(std::remove(FClients.begin(), FClients.end(), Client), FClients.end());
+    FClients.Unregister(Client);
 }
 
 void TUniConnection::RegisterTransaction(TUniTransaction* Transaction) {

@@ -89,7 +89,7 @@ private:
     TUniConnectionOptions FOptions;
     bool FLoginPrompt = true;
     std::unique_ptr<Connection> FConnection;
-    std::vector<IConnectionClient*> FClients;
+    TConnectionClients FClients;
     std::vector<TUniTransaction*> FTransactions;
 };
 

@@ -1512,22 +1512,38 @@ bool ScanDateTime(std::string_view s, TDateTime& value, const TFormatSettings& s
 
 } // namespace
 
+namespace {
+
+using DateScanner = bool (*)(std::string_view, TDateTime&, const TFormatSettings&);
+
+TDateTime ScanOrRaise(DateScanner scan, std::string_view s, const TFormatSettings& settings,
+                      const TResStringRec& error) {
+    TDateTime v;
+    if (!scan(s, v, settings))
+        throw EConvertError(error, {std::string(s)});
+    return v;
+}
+
+TDateTime ScanOrDefault(DateScanner scan, std::string_view s, TDateTime defaultValue,
+                        const TFormatSettings& settings) {
+    TDateTime v = defaultValue;
+    scan(s, v, settings);
+    return v;
+}
+
+} // namespace
+
 TDateTime StrToDate(std::string_view s) {
     return StrToDate(s, FormatSettings());
 }
 TDateTime StrToDate(std::string_view s, const TFormatSettings& settings) {
-    TDateTime v;
-    if (!ScanDate(s, v, settings))
-        throw EConvertError(SInvalidDate, {std::string(s)});
-    return v;
+    return ScanOrRaise(ScanDate, s, settings, SInvalidDate);
 }
 TDateTime StrToDateDef(std::string_view s, TDateTime defaultValue) {
     return StrToDateDef(s, defaultValue, FormatSettings());
 }
 TDateTime StrToDateDef(std::string_view s, TDateTime defaultValue, const TFormatSettings& settings) {
-    TDateTime v = defaultValue;
-    ScanDate(s, v, settings);
-    return v;
+    return ScanOrDefault(ScanDate, s, defaultValue, settings);
 }
 bool TryStrToDate(std::string_view s, TDateTime& value) {
     return ScanDate(s, value, FormatSettings());
@@ -1540,18 +1556,13 @@ TDateTime StrToTime(std::string_view s) {
     return StrToTime(s, FormatSettings());
 }
 TDateTime StrToTime(std::string_view s, const TFormatSettings& settings) {
-    TDateTime v;
-    if (!ScanTime(s, v, settings))
-        throw EConvertError(SInvalidTime, {std::string(s)});
-    return v;
+    return ScanOrRaise(ScanTime, s, settings, SInvalidTime);
 }
 TDateTime StrToTimeDef(std::string_view s, TDateTime defaultValue) {
     return StrToTimeDef(s, defaultValue, FormatSettings());
 }
 TDateTime StrToTimeDef(std::string_view s, TDateTime defaultValue, const TFormatSettings& settings) {
-    TDateTime v = defaultValue;
-    ScanTime(s, v, settings);
-    return v;
+    return ScanOrDefault(ScanTime, s, defaultValue, settings);
 }
 bool TryStrToTime(std::string_view s, TDateTime& value) {
     return ScanTime(s, value, FormatSettings());
@@ -1564,18 +1575,13 @@ TDateTime StrToDateTime(std::string_view s) {
     return StrToDateTime(s, FormatSettings());
 }
 TDateTime StrToDateTime(std::string_view s, const TFormatSettings& settings) {
-    TDateTime v;
-    if (!ScanDateTime(s, v, settings))
-        throw EConvertError(SInvalidDateTime, {std::string(s)});
-    return v;
+    return ScanOrRaise(ScanDateTime, s, settings, SInvalidDateTime);
 }
 TDateTime StrToDateTimeDef(std::string_view s, TDateTime defaultValue) {
     return StrToDateTimeDef(s, defaultValue, FormatSettings());
 }
 TDateTime StrToDateTimeDef(std::string_view s, TDateTime defaultValue, const TFormatSettings& settings) {
-    TDateTime v = defaultValue;
-    ScanDateTime(s, v, settings);
-    return v;
+    return ScanOrDefault(ScanDateTime, s, defaultValue, settings);
 }
 bool TryStrToDateTime(std::string_view s, TDateTime& value) {
     return ScanDateTime(s, value, FormatSettings());
