@@ -1,5 +1,6 @@
 #include "platform/vcl/Controls.h"
 
+#include "platform/vcl/ControlsQtAdapter.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/SysConst.h"
@@ -26,237 +27,7 @@ const TResStringRec SCannotFocus{"Ein deaktiviertes oder unsichtbares Fenster ka
 const TResStringRec SParentRequired{"Element '%s' hat kein übergeordnetes Fenster"};
 const TResStringRec SControlParentSetToSelf{"Ein Steuerelement kann nicht sich selbst übergeordnet sein"};
 
-// ---- The Qt adapter -----------------------------------------------------------------
-
-// Turns the Qt events of our widgets into the class library's messages. A message whose
-// default handling belongs to the widget itself (Qt's edit) is handed back to the widget
-// as a copy of the event while the adapter stands aside.
-class TWidgetAdapter : public QObject {
-public:
-    static TWidgetAdapter& Instance();
-
-    bool eventFilter(QObject* Watched, QEvent* Event) override;
-    // The default handling of a message that came from the event being handled.
-    static void DeliverNative(TWinControl* Control, TMessage& Message);
-    // Sends the event to the widget without the adapter seeing it.
-    static bool SendBypassed(QWidget* Widget, QEvent* Event);
-    static void UpdateMouseControl(bool Outside);
-
-private:
-    bool Handle(TWinControl* Control, QWidget* Widget, QEvent* Event);
-    void Paint(TWinControl* Control, QWidget* Widget);
-    void Mouse(TWinControl* Control, QWidget* Widget, QMouseEvent* Event);
-    void Wheel(TWinControl* Control, QWheelEvent* Event);
-    void KeyPress(TWinControl* Control, QWidget* Widget, QKeyEvent* Event);
-    void KeyRelease(TWinControl* Control, QWidget* Widget, QKeyEvent* Event);
-    void ContextMenu(TWinControl* Control, QContextMenuEvent* Event);
-    void TopLevel(TWinControl* Control, QWidget* Widget, QEvent* Event);
-};
-
 namespace {
-
-std::unordered_map<const QWidget*, TWinControl*>& widgetControls() {
-    static std::unordered_map<const QWidget*, TWinControl*> map;
-    return map;
-}
-
-// The mouse capture: the windowed control that holds it and, inside it, the graphic
-// control the mouse messages go to.
-TWinControl* gCaptureWindowed = nullptr;
-TControl* gCaptureControl = nullptr;
-// The control under the mouse as last told by CM_MOUSEENTER.
-TControl* gMouseControl = nullptr;
-// The widget a mouse button went down on (Qt sends it the mouse until release).
-QPointer<QWidget> gPressedWidget;
-
-// The event the adapter is handling, for the widget's own default handling.
-struct CurrentEvent {
-    QWidget* Widget = nullptr;
-    QEvent* Event = nullptr;
-    bool KeyDelivered = false;
-    bool CharDelivered = false;
-    bool MouseDelivered = false;
-};
-CurrentEvent* gCurrent = nullptr;
-bool gBypass = false;
-
-struct CurrentEventScope {
-    CurrentEvent Data;
-    CurrentEvent* Previous;
-    CurrentEventScope(QWidget* w, QEvent* e) : Data{w, e}, Previous(gCurrent) { gCurrent = &Data; }
-    ~CurrentEventScope() { gCurrent = Previous; }
-};
-
-void noteInput(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons) {
-    win::NoteInputState(mods & Qt::ShiftModifier, mods & Qt::ControlModifier, mods & Qt::AltModifier,
-                        buttons & Qt::LeftButton, buttons & Qt::RightButton, buttons & Qt::MiddleButton);
-}
-
-WPARAM mouseKeys(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods) {
-    WPARAM keys = 0;
-    if (buttons & Qt::LeftButton)
-        keys |= win::MK_LBUTTON;
-    if (buttons & Qt::RightButton)
-        keys |= win::MK_RBUTTON;
-    if (buttons & Qt::MiddleButton)
-        keys |= win::MK_MBUTTON;
-    if (mods & Qt::ShiftModifier)
-        keys |= win::MK_SHIFT;
-    if (mods & Qt::ControlModifier)
-        keys |= win::MK_CONTROL;
-    return keys;
-}
-
-// The virtual key of a Qt key, 0 for keys without one.
-uint16_t virtualKeyOf(int key, Qt::KeyboardModifiers mods) {
-    using namespace win;
-    bool keypad = mods & Qt::KeypadModifier;
-    if (key >= Qt::Key_0 && key <= Qt::Key_9)
-        return keypad ? uint16_t(VK_NUMPAD0 + (key - Qt::Key_0)) : uint16_t(key);
-    if (key >= Qt::Key_A && key <= Qt::Key_Z)
-        return uint16_t(key);
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
-        return uint16_t(VK_F1 + (key - Qt::Key_F1));
-    switch (key) {
-    case Qt::Key_Escape:
-        return VK_ESCAPE;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-        return VK_TAB;
-    case Qt::Key_Backspace:
-        return VK_BACK;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return VK_RETURN;
-    case Qt::Key_Insert:
-        return VK_INSERT;
-    case Qt::Key_Delete:
-        return VK_DELETE;
-    case Qt::Key_Pause:
-        return VK_PAUSE;
-    case Qt::Key_Print:
-        return VK_SNAPSHOT;
-    case Qt::Key_Home:
-        return VK_HOME;
-    case Qt::Key_End:
-        return VK_END;
-    case Qt::Key_Left:
-        return VK_LEFT;
-    case Qt::Key_Up:
-        return VK_UP;
-    case Qt::Key_Right:
-        return VK_RIGHT;
-    case Qt::Key_Down:
-        return VK_DOWN;
-    case Qt::Key_PageUp:
-        return VK_PRIOR;
-    case Qt::Key_PageDown:
-        return VK_NEXT;
-    case Qt::Key_Shift:
-        return VK_SHIFT;
-    case Qt::Key_Control:
-        return VK_CONTROL;
-    case Qt::Key_Alt:
-    case Qt::Key_AltGr:
-        return VK_MENU;
-    case Qt::Key_CapsLock:
-        return VK_CAPITAL;
-    case Qt::Key_NumLock:
-        return VK_NUMLOCK;
-    case Qt::Key_ScrollLock:
-        return VK_SCROLL;
-    case Qt::Key_Menu:
-        return VK_APPS;
-    case Qt::Key_Help:
-        return VK_HELP;
-    case Qt::Key_Space:
-        return VK_SPACE;
-    case Qt::Key_Super_L:
-        return VK_LWIN;
-    case Qt::Key_Super_R:
-        return VK_RWIN;
-    case Qt::Key_Plus:
-        return keypad ? VK_ADD : VK_OEM_PLUS;
-    case Qt::Key_Equal:
-        return VK_OEM_PLUS;
-    case Qt::Key_Minus:
-        return keypad ? VK_SUBTRACT : VK_OEM_MINUS;
-    case Qt::Key_Asterisk:
-        return keypad ? VK_MULTIPLY : 0;
-    case Qt::Key_Slash:
-        return keypad ? VK_DIVIDE : VK_OEM_2;
-    case Qt::Key_Period:
-        return keypad ? VK_DECIMAL : VK_OEM_PERIOD;
-    case Qt::Key_Comma:
-        return keypad ? VK_DECIMAL : VK_OEM_COMMA;
-    case Qt::Key_Semicolon:
-        return VK_OEM_1;
-    case Qt::Key_QuoteLeft:
-        return VK_OEM_3;
-    case Qt::Key_BracketLeft:
-        return VK_OEM_4;
-    case Qt::Key_Backslash:
-        return VK_OEM_5;
-    case Qt::Key_BracketRight:
-        return VK_OEM_6;
-    case Qt::Key_Apostrophe:
-        return VK_OEM_7;
-    case Qt::Key_Less:
-        return VK_OEM_102;
-    case Qt::Key_Udiaeresis:
-        return VK_OEM_1;
-    case Qt::Key_Odiaeresis:
-        return VK_OEM_3;
-    case Qt::Key_ssharp:
-        return VK_OEM_4;
-    case Qt::Key_Adiaeresis:
-        return VK_OEM_7;
-    default:
-        return 0;
-    }
-}
-
-Qt::CursorShape qtCursor(TCursor c) {
-    switch (c) {
-    case crNone:
-        return Qt::BlankCursor;
-    case crCross:
-        return Qt::CrossCursor;
-    case crIBeam:
-        return Qt::IBeamCursor;
-    case crSizeNESW:
-        return Qt::SizeBDiagCursor;
-    case crSizeNS:
-    case crVSplit:
-        return Qt::SizeVerCursor;
-    case crSizeNWSE:
-        return Qt::SizeFDiagCursor;
-    case crSizeWE:
-    case crHSplit:
-        return Qt::SizeHorCursor;
-    case crUpArrow:
-        return Qt::UpArrowCursor;
-    case crHourGlass:
-    case crSQLWait:
-        return Qt::WaitCursor;
-    case crDrag:
-    case crMultiDrag:
-        return Qt::DragCopyCursor;
-    case crNoDrop:
-    case crNo:
-        return Qt::ForbiddenCursor;
-    case crAppStart:
-        return Qt::BusyCursor;
-    case crHelp:
-        return Qt::WhatsThisCursor;
-    case crHandPoint:
-        return Qt::PointingHandCursor;
-    case crSizeAll:
-        return Qt::SizeAllCursor;
-    default:
-        return Qt::ArrowCursor;
-    }
-}
 
 QColor qtColor(TColor c) {
     win::COLORREF rgb = ColorToRGB(c);
@@ -270,12 +41,6 @@ template <class T> void eraseItem(std::vector<T*>& list, const void* item) {
 }
 
 } // namespace
-
-// Exposed to the other units of this layer (StdCtrls, Forms) through the declarations
-// at their use.
-Qt::CursorShape QtCursorShape(TCursor Cursor) {
-    return qtCursor(Cursor);
-}
 
 // ---- Helpers ------------------------------------------------------------------------
 
@@ -472,10 +237,10 @@ TControl::TControl(TComponent* AOwner)
 TControl::~TControl() {
     if (Application)
         Application->ControlDestroyed(this);
-    if (gCaptureControl == this)
-        gCaptureControl = nullptr;
-    if (gMouseControl == this)
-        gMouseControl = nullptr;
+    if (AdapterState().CaptureControl == this)
+        AdapterState().CaptureControl = nullptr;
+    if (AdapterState().MouseControl == this)
+        AdapterState().MouseControl = nullptr;
     if (FParent)
         FParent->RemoveControl(this);
     FActionLink.reset();
@@ -1312,8 +1077,8 @@ TWinControl::~TWinControl() {
     DestroyHandle();
     if (FParent)
         FParent->RemoveControl(this);
-    if (gCaptureWindowed == this)
-        gCaptureWindowed = nullptr;
+    if (AdapterState().CaptureWindowed == this)
+        AdapterState().CaptureWindowed = nullptr;
 }
 
 int32_t TWinControl::ControlCount() const {
@@ -1469,7 +1234,7 @@ void TWinControl::CreateWnd() {
     FControlState.Include(csCreating);
     QWidget* widget = CreateWidget(params);
     FWidget = widget;
-    widgetControls()[widget] = this;
+    AdapterState().WidgetControls[widget] = this;
     widget->setMouseTracking(true);
     widget->setAttribute(Qt::WA_NoMousePropagation);
     widget->installEventFilter(&TWidgetAdapter::Instance());
@@ -1510,9 +1275,9 @@ void TWinControl::DestroyWnd() {
     if (!widget)
         return;
     FControlState.Include(csDestroyingHandle);
-    widgetControls().erase(widget);
-    if (gPressedWidget == widget)
-        gPressedWidget = nullptr;
+    AdapterState().WidgetControls.erase(widget);
+    if (AdapterState().PressedWidget == widget)
+        AdapterState().PressedWidget = nullptr;
     FWidget = nullptr;
     FShowing = false;
     widget->removeEventFilter(&TWidgetAdapter::Instance());
@@ -1603,106 +1368,7 @@ void TWinControl::ApplyCursorToWidget() {
     if (FCursor == crDefault)
         FWidget->unsetCursor();
     else
-        FWidget->setCursor(qtCursor(FCursor));
-}
-
-int32_t TWinControl::TabOrder() const {
-    if (!FParent)
-        return -1;
-    auto& list = FParent->FTabList;
-    auto it = std::find(list.begin(), list.end(), this);
-    return it == list.end() ? -1 : int32_t(it - list.begin());
-}
-
-void TWinControl::SetTabOrder(int32_t Value) {
-    int32_t current = TabOrder();
-    if (current < 0)
-        return;
-    auto& list = FParent->FTabList;
-    int32_t count = int32_t(list.size());
-    Value = std::clamp(Value, 0, count - 1);
-    if (Value == current)
-        return;
-    list.erase(list.begin() + current);
-    list.insert(list.begin() + Value, this);
-}
-
-void TWinControl::SetTabStop(bool Value) {
-    if (FTabStop == Value)
-        return;
-    FTabStop = Value;
-    Perform(CM_TABSTOPCHANGED);
-}
-
-bool TWinControl::CanFocus() {
-    TCustomForm* form = GetParentForm(this);
-    if (!form)
-        return false;
-    for (TWinControl* c = this; c != form; c = c->FParent)
-        if (!c || !(c->FVisible && c->Enabled()))
-            return false;
-    return true;
-}
-
-bool TWinControl::Focused() const {
-    return FWidget && FWidget->hasFocus();
-}
-
-void TWinControl::SetFocus() {
-    if (TCustomForm* form = GetParentForm(this))
-        form->FocusControl(this);
-    else
-        ValidParentForm(this);
-}
-
-void TWinControl::SelectFirst() {
-    TCustomForm* form = GetParentForm(this);
-    if (!form)
-        return;
-    TWinControl* control = form->FindNextControl(nullptr, true, true, false);
-    if (!control)
-        control = form->FindNextControl(nullptr, true, false, false);
-    if (control)
-        control->SetFocus();
-}
-
-void TWinControl::SelectNext(TWinControl* CurControl, bool GoForward, bool CheckTabStop) {
-    TWinControl* next = FindNextControl(CurControl, GoForward, CheckTabStop, !CheckTabStop);
-    if (next)
-        next->SetFocus();
-}
-
-TWinControl* TWinControl::FindNextControl(TWinControl* CurControl, bool GoForward, bool CheckTabStop,
-                                          bool CheckParent) {
-    std::vector<TWinControl*> list;
-    GetTabOrderList(list);
-    if (list.empty())
-        return nullptr;
-    int32_t count = int32_t(list.size());
-    auto found = std::find(list.begin(), list.end(), CurControl);
-    int32_t start = found == list.end() ? (GoForward ? count - 1 : 0) : int32_t(found - list.begin());
-    int32_t i = start;
-    do {
-        if (GoForward) {
-            if (++i == count)
-                i = 0;
-        } else {
-            if (i == 0)
-                i = count;
-            --i;
-        }
-        TWinControl* c = list[size_t(i)];
-        if (c->CanFocus() && (!CheckTabStop || c->FTabStop) && (!CheckParent || c->FParent == this))
-            return c;
-    } while (i != start);
-    return nullptr;
-}
-
-void TWinControl::GetTabOrderList(std::vector<TWinControl*>& List) const {
-    for (TWinControl* c : FTabList) {
-        List.push_back(c);
-        c->GetTabOrderList(List);
-    }
+        FWidget->setCursor(QtCursorShape(FCursor));
 }
 
 void TWinControl::SetParentBackground(bool Value) {
@@ -1722,170 +1388,6 @@ void TWinControl::SetBorderWidth(TBorderWidth Value) {
     ApplyChildGeometries();
     Realign();
     Invalidate();
-}
-
-void TWinControl::DisableAlign() {
-    ++FAlignLevel;
-}
-
-void TWinControl::EnableAlign() {
-    if (--FAlignLevel == 0 && FControlState.Contains(csAlignmentNeeded))
-        Realign();
-}
-
-void TWinControl::Realign() {
-    AlignControl(nullptr);
-}
-
-void TWinControl::AlignControl(TControl* AControl) {
-    if (ComponentState() & csDestroying)
-        return;
-    if (FAlignLevel != 0) {
-        FControlState.Include(csAlignmentNeeded);
-        return;
-    }
-    DisableAlign();
-    struct Enable {
-        TWinControl* Self;
-        ~Enable() {
-            Self->FControlState.Exclude(csAlignmentNeeded);
-            Self->FAlignLevel--;
-        }
-    } enable{this};
-    TRect rect = GetClientRect();
-    AlignControls(AControl, rect);
-}
-
-void TWinControl::AdjustClientRect(TRect&) {}
-
-void TWinControl::DoAnchors(TControl* C) {
-    if (C->FOriginalParentSize.X == 0 || C->FOriginalParentSize.Y == 0)
-        return;
-    TRect client = GetClientRect();
-    TPoint parentSize{client.Right, client.Bottom};
-    int32_t left = C->FLeft, top = C->FTop, width = C->FWidth, height = C->FHeight;
-    TAnchors a = C->FAnchors;
-    if (a.Contains(akRight)) {
-        if (a.Contains(akLeft))
-            width = parentSize.X - (C->FOriginalParentSize.X - C->FAnchorRules.X);
-        else
-            left = parentSize.X - (C->FOriginalParentSize.X - C->FAnchorRules.X);
-    } else if (!a.Contains(akLeft)) {
-        left = win::MulDiv(C->FAnchorRules.X, parentSize.X, C->FOriginalParentSize.X) - width / 2;
-    }
-    if (a.Contains(akBottom)) {
-        if (a.Contains(akTop))
-            height = parentSize.Y - (C->FOriginalParentSize.Y - C->FAnchorRules.Y);
-        else
-            top = parentSize.Y - (C->FOriginalParentSize.Y - C->FAnchorRules.Y);
-    } else if (!a.Contains(akTop)) {
-        top = win::MulDiv(C->FAnchorRules.Y, parentSize.Y, C->FOriginalParentSize.Y) - height / 2;
-    }
-    C->FControlState.Include(csAligning);
-    C->SetBounds(left, top, width, height);
-    C->FControlState.Exclude(csAligning);
-}
-
-void TWinControl::DoAlign(TAlign AAlign, TControl* AControl, TRect& Rect) {
-    auto insertBefore = [AAlign](TControl* c1, TControl* c2) {
-        switch (AAlign) {
-        case alTop:
-            return c1->FTop < c2->FTop;
-        case alBottom:
-            return c1->FTop + c1->FHeight >= c2->FTop + c2->FHeight;
-        case alLeft:
-            return c1->FLeft < c2->FLeft;
-        case alRight:
-            return c1->FLeft + c1->FWidth >= c2->FLeft + c2->FWidth;
-        default:
-            return false;
-        }
-    };
-    std::vector<TControl*> list;
-    if (AControl && AControl->FParent == this && AControl->FAlign == AAlign && (AAlign == alNone || AControl->FVisible))
-        list.push_back(AControl);
-    for (int32_t i = 0; i < ControlCount(); ++i) {
-        TControl* c = Controls(i);
-        if (c == AControl || c->FAlign != AAlign || (AAlign != alNone && !c->FVisible))
-            continue;
-        size_t j = 0;
-        while (j < list.size() && !insertBefore(c, list[j]))
-            ++j;
-        list.insert(list.begin() + ptrdiff_t(j), c);
-    }
-    for (TControl* c : list) {
-        if (AAlign == alNone || c->FAnchors != AnchorAlign(AAlign)) {
-            DoAnchors(c);
-            if (AAlign == alNone)
-                continue;
-        }
-        int32_t width = Rect.Right - Rect.Left;
-        if (width < 0 || AAlign == alLeft || AAlign == alRight || AAlign == alCustom)
-            width = c->FWidth;
-        int32_t height = Rect.Bottom - Rect.Top;
-        if (height < 0 || AAlign == alTop || AAlign == alBottom || AAlign == alCustom)
-            height = c->FHeight;
-        int32_t left = Rect.Left, top = Rect.Top;
-        switch (AAlign) {
-        case alTop:
-            Rect.Top += height;
-            break;
-        case alBottom:
-            Rect.Bottom -= height;
-            top = Rect.Bottom;
-            break;
-        case alLeft:
-            Rect.Left += width;
-            break;
-        case alRight:
-            Rect.Right -= width;
-            left = Rect.Right;
-            break;
-        default:
-            break;
-        }
-        c->FControlState.Include(csAligning);
-        c->SetBounds(left, top, width, height);
-        c->FControlState.Exclude(csAligning);
-        // The control may have kept another size (constraints): the space follows it.
-        if (c->FWidth != width || c->FHeight != height) {
-            switch (AAlign) {
-            case alTop:
-                Rect.Top -= height - c->FHeight;
-                break;
-            case alBottom:
-                Rect.Bottom += height - c->FHeight;
-                break;
-            case alLeft:
-                Rect.Left -= width - c->FWidth;
-                break;
-            case alRight:
-                Rect.Right += width - c->FWidth;
-                break;
-            case alClient:
-                Rect.Right += width - c->FWidth;
-                Rect.Bottom += height - c->FHeight;
-                break;
-            default:
-                break;
-            }
-        }
-    }
-}
-
-void TWinControl::AlignControls(TControl* AControl, TRect& Rect) {
-    bool work = false;
-    for (int32_t i = 0; i < ControlCount() && !work; ++i) {
-        TControl* c = Controls(i);
-        work = c->FAlign != alNone || c->FAnchors != TAnchors{akLeft, akTop};
-    }
-    if (work) {
-        AdjustClientRect(Rect);
-        for (TAlign a : {alTop, alBottom, alLeft, alRight, alClient, alCustom, alNone})
-            DoAlign(a, AControl, Rect);
-    }
-    if (FShowing && FAutoSize)
-        AdjustSize();
 }
 
 void TWinControl::UpdateShowing() {
@@ -1919,11 +1421,6 @@ void TWinControl::UpdateControlState() {
     }
     if (dynamic_cast<TCustomForm*>(control))
         UpdateShowing();
-}
-
-void TWinControl::RemoveFocus(bool Removing) {
-    if (TCustomForm* form = GetParentForm(this))
-        form->DefocusControl(this, Removing);
 }
 
 void TWinControl::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
@@ -2012,88 +1509,11 @@ void TWinControl::PaintControls(win::HDC DC, TControl* First) {
     }
 }
 
-void TWinControl::KeyDown(uint16_t& Key, TShiftState Shift) {
-    if (OnKeyDown)
-        OnKeyDown(this, Key, Shift);
-}
-
-void TWinControl::KeyUp(uint16_t& Key, TShiftState Shift) {
-    if (OnKeyUp)
-        OnKeyUp(this, Key, Shift);
-}
-
-void TWinControl::KeyPress(char& Key) {
-    if (OnKeyPress)
-        OnKeyPress(this, Key);
-}
-
-bool TWinControl::DoKeyDown(TMessage& Message) {
-    TCustomForm* form = GetParentForm(this);
-    if (form && form != this && form->KeyPreview() && form->DoKeyDown(Message))
-        return true;
-    if (!FControlStyle.Contains(csNoStdEvents)) {
-        uint16_t key = uint16_t(Message.WParam);
-        KeyDown(key, KeyDataToShiftState(uint32_t(Message.LParam)));
-        Message.WParam = key;
-        if (key == 0)
-            return true;
-    }
-    return false;
-}
-
-bool TWinControl::DoKeyUp(TMessage& Message) {
-    TCustomForm* form = GetParentForm(this);
-    if (form && form != this && form->KeyPreview() && form->DoKeyUp(Message))
-        return true;
-    if (!FControlStyle.Contains(csNoStdEvents)) {
-        uint16_t key = uint16_t(Message.WParam);
-        KeyUp(key, KeyDataToShiftState(uint32_t(Message.LParam)));
-        Message.WParam = key;
-        if (key == 0)
-            return true;
-    }
-    return false;
-}
-
-bool TWinControl::DoKeyPress(TMessage& Message) {
-    TCustomForm* form = GetParentForm(this);
-    if (form && form != this && form->KeyPreview() && form->DoKeyPress(Message))
-        return true;
-    if (!FControlStyle.Contains(csNoStdEvents)) {
-        char ch = char(Message.WParam);
-        KeyPress(ch);
-        Message.WParam = static_cast<unsigned char>(ch);
-        if (ch == 0)
-            return true;
-    }
-    return false;
-}
-
-void TWinControl::DoEnter() {
-    if (OnEnter)
-        OnEnter(this);
-}
-
-void TWinControl::DoExit() {
-    if (OnExit)
-        OnExit(this);
-}
-
-bool TWinControl::IsMenuKey(TMessage& Message) {
-    uint16_t key = uint16_t(Message.WParam);
-    uint32_t keyData = uint32_t(Message.LParam);
-    for (TWinControl* c = this; c; c = c->FParent)
-        if (c->FPopupMenu && c->FPopupMenu->Owner() && c->FPopupMenu->IsShortCut(key, keyData))
-            return true;
-    TCustomForm* form = GetParentForm(this);
-    return form && form->IsShortCut(Message);
-}
-
 bool TWinControl::IsControlMouseMsg(TMessage& Message) {
     TControl* control = nullptr;
-    if (gCaptureWindowed == this) {
-        if (gCaptureControl && gCaptureControl->FParent == this)
-            control = gCaptureControl;
+    if (AdapterState().CaptureWindowed == this) {
+        if (AdapterState().CaptureControl && AdapterState().CaptureControl->FParent == this)
+            control = AdapterState().CaptureControl;
     } else {
         control = ControlAtPos({win::GET_X_LPARAM(Message.LParam), win::GET_Y_LPARAM(Message.LParam)}, false);
     }
@@ -2118,8 +1538,8 @@ void TWinControl::WndProc(TMessage& Message) {
             return;
         break;
     case win::WM_CANCELMODE:
-        if (gCaptureControl && gCaptureControl->FParent == this)
-            gCaptureControl->Perform(win::WM_CANCELMODE);
+        if (AdapterState().CaptureControl && AdapterState().CaptureControl->FParent == this)
+            AdapterState().CaptureControl->Perform(win::WM_CANCELMODE);
         break;
     default:
         if (Message.Msg >= win::WM_MOUSEFIRST && Message.Msg <= win::WM_MOUSELAST &&
@@ -2301,124 +1721,6 @@ void TWinControl::WMSize(TMessage& Message) {
         Resize();
 }
 
-void TWinControl::WMSetFocus(TMessage& Message) {
-    DefaultHandler(Message);
-}
-
-void TWinControl::WMKillFocus(TMessage& Message) {
-    DefaultHandler(Message);
-}
-
-void TWinControl::WMKeyDown(TMessage& Message) {
-    if (!DoKeyDown(Message))
-        DefaultHandler(Message);
-}
-
-void TWinControl::WMSysKeyDown(TMessage& Message) {
-    if (!DoKeyDown(Message))
-        DefaultHandler(Message);
-}
-
-void TWinControl::WMKeyUp(TMessage& Message) {
-    if (!DoKeyUp(Message))
-        DefaultHandler(Message);
-}
-
-void TWinControl::WMSysKeyUp(TMessage& Message) {
-    if (!DoKeyUp(Message))
-        DefaultHandler(Message);
-}
-
-void TWinControl::WMChar(TMessage& Message) {
-    if (!DoKeyPress(Message))
-        DefaultHandler(Message);
-}
-
-void TWinControl::WMGetDlgCode(TMessage& Message) {
-    DefaultHandler(Message);
-}
-
-void TWinControl::CNKeyDown(TMessage& Message) {
-    Message.Result = 1;
-    if (IsMenuKey(Message))
-        return;
-    if (!(ComponentState() & csDesigning)) {
-        if (Perform(CM_CHILDKEY, Message.WParam, reinterpret_cast<LPARAM>(this)) != 0)
-            return;
-        TCustomForm* form = GetParentForm(this);
-        if (Message.Msg == CN_SYSKEYDOWN) {
-            if (form && form->Perform(CM_DIALOGKEY, Message.WParam, Message.LParam) != 0)
-                return;
-        } else {
-            LRESULT mask = 0;
-            switch (Message.WParam) {
-            case win::VK_TAB:
-                mask = win::DLGC_WANTTAB;
-                break;
-            case win::VK_LEFT:
-            case win::VK_RIGHT:
-            case win::VK_UP:
-            case win::VK_DOWN:
-                mask = win::DLGC_WANTARROWS;
-                break;
-            case win::VK_RETURN:
-            case win::VK_EXECUTE:
-            case win::VK_ESCAPE:
-            case win::VK_CANCEL:
-                mask = win::DLGC_WANTALLKEYS;
-                break;
-            default:
-                break;
-            }
-            if (mask != 0 && Perform(CM_WANTSPECIALKEY, Message.WParam, Message.LParam) == 0 &&
-                (Perform(win::WM_GETDLGCODE) & mask) == 0 && form &&
-                form->Perform(CM_DIALOGKEY, Message.WParam, Message.LParam) != 0)
-                return;
-        }
-    }
-    Message.Result = 0;
-}
-
-void TWinControl::CNChar(TMessage& Message) {
-    Message.Result = 1;
-    if (!(ComponentState() & csDesigning)) {
-        TCustomForm* form = GetParentForm(this);
-        if ((Perform(win::WM_GETDLGCODE) & win::DLGC_WANTCHARS) == 0 && form &&
-            form->Perform(CM_DIALOGCHAR, Message.WParam, Message.LParam) != 0)
-            return;
-    }
-    Message.Result = 0;
-}
-
-void TWinControl::CNSysChar(TMessage& Message) {
-    Message.Result = 0;
-    if (ComponentState() & csDesigning)
-        return;
-    if (Message.WParam != win::VK_SPACE)
-        if (TCustomForm* form = GetParentForm(this))
-            Message.Result = form->Perform(CM_DIALOGCHAR, Message.WParam, Message.LParam);
-}
-
-void TWinControl::CMDialogKey(TMessage& Message) {
-    Broadcast(Message);
-}
-
-void TWinControl::CMDialogChar(TMessage& Message) {
-    Broadcast(Message);
-}
-
-void TWinControl::CMFocusChanged(TMessage& Message) {
-    Broadcast(Message);
-}
-
-void TWinControl::CMEnter(TMessage&) {
-    DoEnter();
-}
-
-void TWinControl::CMExit(TMessage&) {
-    DoExit();
-}
-
 void TWinControl::CMShowingChanged(TMessage&) {
     if (FWidget)
         FWidget->setVisible(FShowing);
@@ -2518,8 +1820,8 @@ void TCustomControl::PaintWindow(win::HDC DC) {
 
 TWinControl* FindControl(const QWidget* Widget) {
     for (const QWidget* w = Widget; w; w = w->parentWidget()) {
-        auto it = widgetControls().find(w);
-        if (it != widgetControls().end())
+        auto it = AdapterState().WidgetControls.find(w);
+        if (it != AdapterState().WidgetControls.end())
             return it->second;
     }
     return nullptr;
@@ -2538,16 +1840,16 @@ TControl* FindDragTarget(const TPoint& Pos, bool AllowDisabled) {
 }
 
 TControl* GetCaptureControl() {
-    if (!gCaptureWindowed)
+    if (!AdapterState().CaptureWindowed)
         return nullptr;
-    if (gCaptureControl && gCaptureControl->Parent() == gCaptureWindowed)
-        return gCaptureControl;
-    return gCaptureWindowed;
+    if (AdapterState().CaptureControl && AdapterState().CaptureControl->Parent() == AdapterState().CaptureWindowed)
+        return AdapterState().CaptureControl;
+    return AdapterState().CaptureWindowed;
 }
 
 void SetCaptureControl(TControl* Control) {
-    gCaptureWindowed = nullptr;
-    gCaptureControl = nullptr;
+    AdapterState().CaptureWindowed = nullptr;
+    AdapterState().CaptureControl = nullptr;
     win::SetCapture(0);
     if (!Control)
         return;
@@ -2555,10 +1857,10 @@ void SetCaptureControl(TControl* Control) {
     if (!windowed) {
         if (!Control->Parent())
             return;
-        gCaptureControl = Control;
+        AdapterState().CaptureControl = Control;
         windowed = Control->Parent();
     }
-    gCaptureWindowed = windowed;
+    AdapterState().CaptureWindowed = windowed;
     TCustomForm* form = GetParentForm(windowed);
     win::SetCapture(form && form->HandleAllocated() ? form->Handle() : 0);
 }
@@ -2585,381 +1887,6 @@ int32_t TMouse::WheelScrollLines() const {
 TMouse* Mouse() {
     static TMouse mouse;
     return &mouse;
-}
-
-// ---- The adapter at work ------------------------------------------------------------
-
-TWidgetAdapter& TWidgetAdapter::Instance() {
-    static TWidgetAdapter* adapter = [] {
-        auto* a = new TWidgetAdapter();
-        // ReleaseCapture ends our capture too.
-        win::SetCaptureReleaseHook([] {
-            gCaptureWindowed = nullptr;
-            gCaptureControl = nullptr;
-        });
-        return a;
-    }();
-    return *adapter;
-}
-
-bool TWidgetAdapter::SendBypassed(QWidget* Widget, QEvent* Event) {
-    bool previous = gBypass;
-    gBypass = true;
-    struct Restore {
-        bool Value;
-        ~Restore() { gBypass = Value; }
-    } restore{previous};
-    return QCoreApplication::sendEvent(Widget, Event);
-}
-
-void TWidgetAdapter::DeliverNative(TWinControl* Control, TMessage& Message) {
-    CurrentEvent* current = gCurrent;
-    if (!current || !Control->FWidget || current->Widget != Control->FWidget)
-        return;
-    QWidget* widget = current->Widget;
-    QEvent* event = current->Event;
-    switch (Message.Msg) {
-    case win::WM_KEYDOWN:
-    case win::WM_SYSKEYDOWN: {
-        auto* key = dynamic_cast<QKeyEvent*>(event);
-        if (!key || key->type() != QEvent::KeyPress || current->KeyDelivered)
-            return;
-        current->KeyDelivered = true;
-        // Qt would move the focus itself; the tab order is ours.
-        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
-            return;
-        QKeyEvent copy(QEvent::KeyPress, key->key(), key->modifiers(), QString(), key->isAutoRepeat());
-        SendBypassed(widget, &copy);
-        return;
-    }
-    case win::WM_KEYUP:
-    case win::WM_SYSKEYUP: {
-        auto* key = dynamic_cast<QKeyEvent*>(event);
-        if (!key || key->type() != QEvent::KeyRelease || current->KeyDelivered)
-            return;
-        current->KeyDelivered = true;
-        QKeyEvent copy(QEvent::KeyRelease, key->key(), key->modifiers(), key->text(), key->isAutoRepeat());
-        SendBypassed(widget, &copy);
-        return;
-    }
-    case win::WM_CHAR: {
-        auto* key = dynamic_cast<QKeyEvent*>(event);
-        if (!key || key->type() != QEvent::KeyPress || current->CharDelivered)
-            return;
-        current->CharDelivered = true;
-        unsigned char ch = static_cast<unsigned char>(Message.WParam);
-        if (ch < 32 || ch == 127)
-            return;
-        QKeyEvent copy(QEvent::KeyPress, Qt::Key_unknown, key->modifiers() & Qt::ShiftModifier,
-                       QString(QChar(win::Cp1252ToUnicode(ch))));
-        SendBypassed(widget, &copy);
-        return;
-    }
-    case win::WM_CONTEXTMENU: {
-        auto* menu = dynamic_cast<QContextMenuEvent*>(event);
-        if (!menu || current->MouseDelivered || widget->contextMenuPolicy() == Qt::NoContextMenu)
-            return;
-        current->MouseDelivered = true;
-        QContextMenuEvent copy(menu->reason(), menu->pos(), menu->globalPos(), menu->modifiers());
-        SendBypassed(widget, &copy);
-        if (copy.isAccepted())
-            Message.Result = 1;
-        return;
-    }
-    case win::WM_MOUSEWHEEL: {
-        auto* wheel = dynamic_cast<QWheelEvent*>(event);
-        if (!wheel || current->MouseDelivered)
-            return;
-        current->MouseDelivered = true;
-        QWheelEvent copy(wheel->position(), wheel->globalPosition(), wheel->pixelDelta(), wheel->angleDelta(),
-                         wheel->buttons(), wheel->modifiers(), wheel->phase(), wheel->inverted());
-        SendBypassed(widget, &copy);
-        return;
-    }
-    default:
-        if (Message.Msg >= win::WM_MOUSEFIRST && Message.Msg <= win::WM_MOUSELAST) {
-            auto* mouse = dynamic_cast<QMouseEvent*>(event);
-            if (!mouse || current->MouseDelivered)
-                return;
-            current->MouseDelivered = true;
-            QMouseEvent copy(mouse->type(), mouse->position(), mouse->scenePosition(), mouse->globalPosition(),
-                             mouse->button(), mouse->buttons(), mouse->modifiers());
-            SendBypassed(widget, &copy);
-        }
-        return;
-    }
-}
-
-bool TWidgetAdapter::eventFilter(QObject* Watched, QEvent* Event) {
-    if (gBypass || !Watched->isWidgetType())
-        return false;
-    auto* widget = static_cast<QWidget*>(Watched);
-    auto it = widgetControls().find(widget);
-    if (it == widgetControls().end())
-        return false;
-    TWinControl* control = it->second;
-    try {
-        return Handle(control, widget, Event);
-    } catch (...) {
-        if (Application)
-            Application->HandleException(control, std::current_exception());
-        return true;
-    }
-}
-
-bool TWidgetAdapter::Handle(TWinControl* Control, QWidget* Widget, QEvent* Event) {
-    switch (Event->type()) {
-    case QEvent::Paint:
-        if (Control->NativePaint())
-            return false;
-        Paint(Control, Widget);
-        return true;
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
-        Mouse(Control, Widget, static_cast<QMouseEvent*>(Event));
-        return true;
-    case QEvent::Wheel: {
-        CurrentEventScope scope(Widget, Event);
-        Wheel(Control, static_cast<QWheelEvent*>(Event));
-        return true;
-    }
-    case QEvent::KeyPress:
-        KeyPress(Control, Widget, static_cast<QKeyEvent*>(Event));
-        return true;
-    case QEvent::KeyRelease:
-        KeyRelease(Control, Widget, static_cast<QKeyEvent*>(Event));
-        return true;
-    case QEvent::ContextMenu: {
-        CurrentEventScope scope(Widget, Event);
-        ContextMenu(Control, static_cast<QContextMenuEvent*>(Event));
-        return true;
-    }
-    case QEvent::FocusIn:
-        Control->Perform(win::WM_SETFOCUS);
-        return false;
-    case QEvent::FocusOut:
-        Control->Perform(win::WM_KILLFOCUS);
-        return false;
-    case QEvent::Enter:
-        UpdateMouseControl(false);
-        return false;
-    case QEvent::Leave:
-        if (Widget->isWindow()) {
-            QWidget* under = QApplication::widgetAt(QCursor::pos());
-            UpdateMouseControl(!FindControl(under));
-        } else {
-            UpdateMouseControl(false);
-        }
-        return false;
-    case QEvent::Close:
-    case QEvent::WindowActivate:
-    case QEvent::WindowDeactivate:
-    case QEvent::Move:
-    case QEvent::Resize:
-    case QEvent::WindowStateChange:
-        if (Widget->isWindow())
-            TopLevel(Control, Widget, Event);
-        if (Event->type() == QEvent::Close) {
-            Event->ignore();
-            return true;
-        }
-        return false;
-    default:
-        return false;
-    }
-}
-
-void TWidgetAdapter::Paint(TWinControl* Control, QWidget* Widget) {
-    QPainter painter(Widget);
-    win::HDC dc = win::CreatePainterDC(&painter);
-    struct Release {
-        win::HDC DC;
-        ~Release() { win::DeleteDC(DC); }
-    } release{dc};
-    Control->Perform(win::WM_NCPAINT, reinterpret_cast<WPARAM>(dc));
-    TRect insets = Control->WidgetInsets();
-    TRect client = Control->ClientRect();
-    win::SetViewportOrgEx(dc, insets.Left, insets.Top, nullptr);
-    win::IntersectClipRect(dc, 0, 0, client.Right, client.Bottom);
-    Control->Perform(win::WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(dc));
-    Control->Perform(win::WM_PAINT, reinterpret_cast<WPARAM>(dc));
-}
-
-void TWidgetAdapter::Mouse(TWinControl* Control, QWidget* Widget, QMouseEvent* Event) {
-    QPoint global = Event->globalPosition().toPoint();
-    win::SetLastCursorPos({global.x(), global.y()});
-    noteInput(Event->modifiers(), Event->buttons());
-    UINT msg = 0;
-    Qt::MouseButton button = Event->button();
-    auto pick = [&](UINT left, UINT right, UINT middle) {
-        return button == Qt::LeftButton     ? left
-               : button == Qt::RightButton  ? right
-               : button == Qt::MiddleButton ? middle
-                                            : 0;
-    };
-    switch (Event->type()) {
-    case QEvent::MouseButtonPress:
-        msg = pick(win::WM_LBUTTONDOWN, win::WM_RBUTTONDOWN, win::WM_MBUTTONDOWN);
-        gPressedWidget = Widget;
-        break;
-    case QEvent::MouseButtonDblClick:
-        msg = pick(win::WM_LBUTTONDBLCLK, win::WM_RBUTTONDBLCLK, win::WM_MBUTTONDBLCLK);
-        gPressedWidget = Widget;
-        break;
-    case QEvent::MouseButtonRelease:
-        msg = pick(win::WM_LBUTTONUP, win::WM_RBUTTONUP, win::WM_MBUTTONUP);
-        break;
-    default:
-        msg = win::WM_MOUSEMOVE;
-        break;
-    }
-    QPointer<QWidget> alive(Widget);
-    if (msg != 0) {
-        CurrentEventScope scope(Widget, Event);
-        TRect insets = Control->WidgetInsets();
-        QPoint p = Event->position().toPoint();
-        Control->Perform(msg, mouseKeys(Event->buttons(), Event->modifiers()),
-                         win::MAKELPARAM(p.x() - insets.Left, p.y() - insets.Top));
-    }
-    if (Event->type() == QEvent::MouseButtonRelease && Event->buttons() == Qt::NoButton)
-        gPressedWidget = nullptr;
-    UpdateMouseControl(false);
-    // A graphic child shows its own cursor over its parent's window.
-    if (alive && widgetControls().count(Widget) && Event->type() == QEvent::MouseMove) {
-        TRect insets = Control->WidgetInsets();
-        QPoint p = Event->position().toPoint();
-        TControl* child = Control->ControlAtPos({p.x() - insets.Left, p.y() - insets.Top}, false);
-        TCursor cursor = child ? child->Cursor() : Control->Cursor();
-        if (cursor == crDefault)
-            Widget->unsetCursor();
-        else
-            Widget->setCursor(qtCursor(cursor));
-    }
-}
-
-void TWidgetAdapter::Wheel(TWinControl* Control, QWheelEvent* Event) {
-    QPoint global = Event->globalPosition().toPoint();
-    win::SetLastCursorPos({global.x(), global.y()});
-    noteInput(Event->modifiers(), Event->buttons());
-    int delta = Event->angleDelta().y();
-    if (delta == 0)
-        return;
-    WPARAM keys = mouseKeys(Event->buttons(), Event->modifiers());
-    Control->Perform(win::WM_MOUSEWHEEL, win::MAKEWPARAM(int(keys), delta), win::MAKELPARAM(global.x(), global.y()));
-}
-
-void TWidgetAdapter::KeyPress(TWinControl* Control, QWidget* Widget, QKeyEvent* Event) {
-    Qt::KeyboardModifiers mods = Event->modifiers();
-    bool isShift = Event->key() == Qt::Key_Shift, isCtrl = Event->key() == Qt::Key_Control,
-         isAlt = Event->key() == Qt::Key_Alt;
-    win::NoteInputState((mods & Qt::ShiftModifier) || isShift, (mods & Qt::ControlModifier) || isCtrl,
-                        (mods & Qt::AltModifier) || isAlt, false, false, false);
-    bool alt = (mods & Qt::AltModifier) || isAlt;
-    uint16_t vk = virtualKeyOf(Event->key(), mods);
-    LPARAM keyData = 1 | (alt ? win::KF_ALTDOWN_BIT : 0) | (Event->isAutoRepeat() ? win::KF_REPEAT_BIT : 0);
-    bool sys = alt || vk == win::VK_F1 + 9;
-    QPointer<QWidget> alive(Widget);
-    CurrentEventScope scope(Widget, Event);
-    if (vk != 0) {
-        TMessage cn{sys ? CN_SYSKEYDOWN : CN_KEYDOWN, vk, keyData, 0};
-        Control->WndProc(cn);
-        if (cn.Result != 0 || !alive)
-            return;
-        Control->Perform(sys ? win::WM_SYSKEYDOWN : win::WM_KEYDOWN, vk, keyData);
-        if (!alive)
-            return;
-    }
-    QString text = Event->text();
-    for (QChar qc : text) {
-        int code = win::UnicodeToCp1252(qc.unicode());
-        unsigned char ch = code < 0 ? '?' : static_cast<unsigned char>(code);
-        TMessage cn{sys ? CN_SYSCHAR : CN_CHAR, ch, keyData, 0};
-        Control->WndProc(cn);
-        if (!alive)
-            return;
-        if (cn.Result != 0)
-            continue;
-        Control->Perform(sys ? win::WM_SYSCHAR : win::WM_CHAR, ch, keyData);
-        if (!alive)
-            return;
-    }
-}
-
-void TWidgetAdapter::KeyRelease(TWinControl* Control, QWidget* Widget, QKeyEvent* Event) {
-    Qt::KeyboardModifiers mods = Event->modifiers();
-    bool isShift = Event->key() == Qt::Key_Shift, isCtrl = Event->key() == Qt::Key_Control,
-         isAlt = Event->key() == Qt::Key_Alt;
-    win::NoteInputState((mods & Qt::ShiftModifier) && !isShift, (mods & Qt::ControlModifier) && !isCtrl,
-                        (mods & Qt::AltModifier) && !isAlt, false, false, false);
-    uint16_t vk = virtualKeyOf(Event->key(), mods);
-    if (vk == 0)
-        return;
-    bool alt = (mods & Qt::AltModifier) && !isAlt;
-    LPARAM keyData = 1 | (alt ? win::KF_ALTDOWN_BIT : 0) | win::KF_REPEAT_BIT | win::KF_UP_BIT;
-    CurrentEventScope scope(Widget, Event);
-    Control->Perform(alt ? win::WM_SYSKEYUP : win::WM_KEYUP, vk, keyData);
-}
-
-void TWidgetAdapter::ContextMenu(TWinControl* Control, QContextMenuEvent* Event) {
-    QPoint global = Event->globalPos();
-    LPARAM pos = Event->reason() == QContextMenuEvent::Keyboard ? win::MAKELPARAM(-1, -1)
-                                                                : win::MAKELPARAM(global.x(), global.y());
-    Control->Perform(win::WM_CONTEXTMENU, 0, pos);
-}
-
-void TWidgetAdapter::TopLevel(TWinControl* Control, QWidget* Widget, QEvent* Event) {
-    auto* form = dynamic_cast<TCustomForm*>(Control);
-    if (!form)
-        return;
-    switch (Event->type()) {
-    case QEvent::Close:
-        if (win::IsSystemCloseEnabled(form->FHandle))
-            form->Perform(win::WM_CLOSE);
-        break;
-    case QEvent::WindowActivate:
-        form->Perform(win::WM_ACTIVATE, win::WA_ACTIVE);
-        break;
-    case QEvent::WindowDeactivate:
-        form->Perform(win::WM_ACTIVATE, win::WA_INACTIVE);
-        break;
-    case QEvent::Move: {
-        QPoint p = Widget->geometry().topLeft();
-        form->WidgetMoved(p.x(), p.y());
-        break;
-    }
-    case QEvent::Resize: {
-        QSize s = Widget->size();
-        form->WidgetResized(s.width(), s.height());
-        break;
-    }
-    case QEvent::WindowStateChange:
-        form->FWindowState = Widget->isMinimized() ? wsMinimized : Widget->isMaximized() ? wsMaximized : wsNormal;
-        break;
-    default:
-        break;
-    }
-}
-
-void TWidgetAdapter::UpdateMouseControl(bool Outside) {
-    TControl* control = nullptr;
-    if (!Outside) {
-        win::POINT p;
-        win::GetCursorPos(&p);
-        control = FindDragTarget({p.X, p.Y}, true);
-    }
-    if (control && (control->ComponentState() & csDesigning))
-        control = nullptr;
-    TControl* capture = GetCaptureControl();
-    if (gMouseControl == control)
-        return;
-    auto told = [&](TControl* c) { return c && (!capture || c == capture); };
-    if (told(gMouseControl))
-        gMouseControl->Perform(CM_MOUSELEAVE);
-    gMouseControl = control;
-    if (told(gMouseControl))
-        gMouseControl->Perform(CM_MOUSEENTER);
 }
 
 } // namespace vcl
