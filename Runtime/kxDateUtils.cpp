@@ -311,3 +311,7 @@ int32_t CompareDateTime(bool Exact, TDateTime A, TDateTime B) {
     }
     return 0;
 }
+
+std::string NowToIsoStr() {
+    return DateTimeToIsoStr(vcl::Now());
+}

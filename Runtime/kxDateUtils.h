@@ -122,3 +122,5 @@ TDateTime IsoStrToDateTime(std::string_view Text, TDateTime Default);
 // -1, 0 or 1. Exact compares the values; otherwise year, month, day, hour, minute and
 // second, ignoring milliseconds.
 int32_t CompareDateTime(bool Exact, TDateTime A, TDateTime B);
+// DateTimeToIsoStr of the current local time.
+std::string NowToIsoStr();

@@ -1,5 +1,6 @@
 #include "Runtime/kxFileCtrl.h"
 
+#include "Runtime/kxDateUtils.h"
 #include "Runtime/kxRegistry.h"
 #include "Runtime/kxStr.h"
 #include "Runtime/kxSysUtils.h"
@@ -10,7 +11,9 @@
 #include "platform/win/Registry.h"
 #include "platform/win/Shell.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <mutex>
 #include <limits>
 #include <system_error>
 
@@ -471,4 +474,111 @@ std::string GetUniqueFilename(std::string_view FileName, std::string_view Bracke
 std::string GetUniqueFilename(std::string_view FileName, std::string_view Brackets) {
     int32_t counter = 0;
     return GetUniqueFilename(FileName, Brackets, counter);
+}
+
+// ---- File names of the service build --------------------------------------------------
+
+namespace {
+
+// 0-based index of the last of Extra and the delimiters; npos when none occurs.
+size_t lastDelimiter(std::string_view FileName, char DriveDelimiter, char PathDelimiter, char Extra) {
+    for (size_t I = FileName.size(); I-- > 0;) {
+        const char C = FileName[I];
+        if ((Extra != '\0' && C == Extra) || isDelimiter(C, DriveDelimiter, PathDelimiter))
+            return I;
+    }
+    return std::string_view::npos;
+}
+
+} // namespace
+
+std::string ExtractFileExt(std::string_view FileName, char DriveDelimiter, char PathDelimiter) {
+    const size_t I = lastDelimiter(FileName, DriveDelimiter, PathDelimiter, '.');
+    if (I == std::string_view::npos || FileName[I] != '.')
+        return {};
+    return std::string(FileName.substr(I));
+}
+
+std::string ExtractFileExtEx(std::string_view FileName) {
+    std::string Ext = ExtractFileExt(FileName, ':', '\\');
+    return Ext.empty() ? Ext : Ext.substr(1);
+}
+
+std::string ExtractFileName(std::string_view FileName, char DriveDelimiter, char PathDelimiter) {
+    const size_t I = lastDelimiter(FileName, DriveDelimiter, PathDelimiter, '\0');
+    return std::string(I == std::string_view::npos ? FileName : FileName.substr(I + 1));
+}
+
+std::string ExtractBaseName(std::string_view FileName, char DriveDelimiter, char PathDelimiter) {
+    std::string Name = ExtractFileName(FileName, DriveDelimiter, PathDelimiter);
+    const std::string Ext = ExtractFileExt(Name, DriveDelimiter, PathDelimiter);
+    Name.resize(Name.size() - Ext.size());
+    return Name;
+}
+
+int32_t FileHasExtension(std::string_view FileName, const std::vector<std::string>& Extensions, int32_t HighIndex) {
+    const std::string Ext = ExtractFileExtEx(FileName);
+    if (Ext.empty())
+        return -1;
+    const int32_t Last = std::min<int32_t>(HighIndex, static_cast<int32_t>(Extensions.size()) - 1);
+    for (int32_t I = 0; I <= Last; ++I)
+        if (AnsiSameText(Ext, Extensions[size_t(I)]))
+            return I;
+    return -1;
+}
+
+// ---- The application's log folder -----------------------------------------------------
+
+namespace {
+
+std::mutex LogPathLock;
+std::string LogPath;
+
+} // namespace
+
+std::string GetDateDir(double Date) {
+    uint16_t Year = 0, Month = 0, Day = 0;
+    DecodeDate(Date, Year, Month, Day);
+    return vcl::Format("%0:.4d-%1:.2d-%2:.2d", {int(Year), int(Month), int(Day)});
+}
+
+std::string GetDatePath(double Date) {
+    return withTrailingDelimiter(GetDateDir(Date));
+}
+
+std::string ApplicationLogPath(bool WithDate) {
+    std::string Path;
+    {
+        std::lock_guard<std::mutex> Guard(LogPathLock);
+        if (LogPath.empty())
+            LogPath = GetShellPath(8);
+        Path = LogPath;
+    }
+    if (WithDate)
+        Path += GetDatePath(Date());
+    return Path;
+}
+
+std::string ApplicationLogDir(bool WithDate) {
+    std::string Path = ApplicationLogPath(WithDate);
+    if (!Path.empty())
+        Path.pop_back();
+    return Path;
+}
+
+void SetApplicationLogPath(std::string_view Path) {
+    std::lock_guard<std::mutex> Guard(LogPathLock);
+    LogPath = AddPathDelim(Path, win::PathDelim);
+}
+
+// ---- A file stream that writes texts --------------------------------------------------
+
+void TkxFileStream::WriteText(std::string_view Text) {
+    if (!Text.empty())
+        WriteBuffer(Text.data(), static_cast<int32_t>(Text.size()));
+}
+
+void TkxFileStream::WriteTextLine(std::string_view Text) {
+    WriteText(Text);
+    WriteText("\r\n");
 }

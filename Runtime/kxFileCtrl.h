@@ -9,7 +9,10 @@
 // raises.
 #pragma once
 
+#include "platform/vcl/Classes.h"
 #include "platform/vcl/System.h"
+
+#include <vector>
 
 #include <cstdint>
 #include <string>
@@ -128,3 +131,46 @@ std::string GetUniqueFilename(std::string_view FileName, std::string_view Bracke
 // file uses. Empty when the folder cannot be created.
 std::string GetUniqueFilename(std::string_view FileName, std::string_view Brackets, int32_t& Counter);
 std::string GetUniqueFilename(std::string_view FileName, std::string_view Brackets);
+
+// ---- File names of the service build --------------------------------------------------
+// The path delimiter parameter stands for "\" and "/" alike, as in the routines above.
+
+// The extension with its dot: from the last of ".", the path delimiter and the drive
+// delimiter when that last one is the dot; empty otherwise.
+std::string ExtractFileExt(std::string_view FileName, char DriveDelimiter = ':', char PathDelimiter = '\\');
+// ExtractFileExt without the dot.
+std::string ExtractFileExtEx(std::string_view FileName);
+// The text after the last delimiter; all of FileName when there is none.
+std::string ExtractFileName(std::string_view FileName, char DriveDelimiter = ':', char PathDelimiter = '\\');
+// ExtractFileName without its extension.
+std::string ExtractBaseName(std::string_view FileName, char DriveDelimiter = ':', char PathDelimiter = '\\');
+// 0-based index of the first of Extensions[0..HighIndex] that equals the extension without
+// its dot, case ignored by the locale's rules; -1 when none does.
+int32_t FileHasExtension(std::string_view FileName, const std::vector<std::string>& Extensions, int32_t HighIndex);
+inline int32_t FileHasExtension(std::string_view FileName, const std::vector<std::string>& Extensions) {
+    return FileHasExtension(FileName, Extensions, static_cast<int32_t>(Extensions.size()) - 1);
+}
+
+// ---- The application's log folder -----------------------------------------------------
+
+// "yyyy-mm-dd" of Date, and the same with a trailing delimiter.
+std::string GetDateDir(double Date);
+std::string GetDatePath(double Date);
+// The log path with a trailing delimiter: the one set, else the user's documents folder
+// (computed once); WithDate appends today's date folder.
+std::string ApplicationLogPath(bool WithDate);
+// ApplicationLogPath without its trailing delimiter; an empty path stays empty.
+std::string ApplicationLogDir(bool WithDate);
+// Stores Path, with a trailing delimiter, as the log path of the process.
+void SetApplicationLogPath(std::string_view Path);
+
+// ---- A file stream that writes texts --------------------------------------------------
+
+class TkxFileStream : public vcl::TFileStream {
+public:
+    using vcl::TFileStream::TFileStream;
+    // The text's bytes, no terminator.
+    void WriteText(std::string_view Text);
+    // The text followed by CR LF.
+    void WriteTextLine(std::string_view Text);
+};

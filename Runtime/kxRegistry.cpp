@@ -612,3 +612,16 @@ std::string RegReadString(HKEY Root, const std::string& Key, const std::string& 
     reg.CloseKey();
     return result;
 }
+
+void RegWriteString(HKEY Root, const std::string& Key, const std::string& Name, const std::string& Value) {
+    try {
+        TkxRegistry reg;
+        reg.SetRootKey(Root);
+        if (!reg.OpenKey(Key, true))
+            return;
+        reg.WriteString(Name, Value);
+        reg.CloseKey();
+    } catch (const std::exception&) {
+        // The caller asked for a silent write.
+    }
+}

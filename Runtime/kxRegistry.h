@@ -231,3 +231,6 @@ private:
 // Default unless a temporary registry with KEY_READ below Root opens Key (never creating
 // it); then the value's ReadString. A value of the wrong type raises the read error.
 std::string RegReadString(win::HKEY Root, const std::string& Key, const std::string& Name, const std::string& Default);
+// Opens Key below Root with full access, creating it when missing, and writes Value as
+// REG_SZ. Reports nothing: a key that cannot be opened or written is left as it is.
+void RegWriteString(win::HKEY Root, const std::string& Key, const std::string& Name, const std::string& Value);

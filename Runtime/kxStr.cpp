@@ -1149,3 +1149,43 @@ void SplitString(std::string_view Text, std::string_view Delimiter, std::string&
     Left = std::string(Text.substr(0, size_t(p - 1)));
     Right = std::string(Text.substr(size_t(p - 1) + Delimiter.size()));
 }
+
+// ---- The service build's replacement and cutting ------------------------------------
+
+void StrResetLength(std::string& S) {
+    const size_t Zero = S.find('\0');
+    if (Zero != std::string::npos)
+        S.resize(Zero);
+}
+
+std::string StringReplaceA(std::string_view S, std::string_view OldPattern, std::string_view NewPattern,
+                           uint32_t Flags) {
+    return StringReplace(S, OldPattern, NewPattern, Flags);
+}
+
+std::string StringReplaceAllA(std::string_view S, std::string_view OldPattern, std::string_view NewPattern,
+                              bool CaseSensitive) {
+    if (OldPattern.empty())
+        return std::string(S);
+    return StringReplaceAll(S, OldPattern, NewPattern, CaseSensitive);
+}
+
+std::string StringReplaceAllA(std::string_view S, const std::vector<std::string>& OldPatterns,
+                              const std::vector<std::string>& NewPatterns, bool CaseSensitive) {
+    std::string Result(S);
+    for (size_t I = 0; I < OldPatterns.size() && I < NewPatterns.size(); ++I)
+        Result = StringReplaceAllA(Result, OldPatterns[I], NewPatterns[I], CaseSensitive);
+    return Result;
+}
+
+bool CutAtEnd(std::string_view SubText, std::string& Text, bool CaseSensitive, bool /*Locale*/) {
+    if (!EndsText(SubText, Text, CaseSensitive))
+        return false;
+    Text.resize(Text.size() - SubText.size());
+    return true;
+}
+
+bool CutOnEnd(std::string_view SubText, std::string_view Text, bool CaseSensitive, std::string& Result, bool Locale) {
+    Result = std::string(Text);
+    return CutAtEnd(SubText, Result, CaseSensitive, Locale);
+}

@@ -270,3 +270,24 @@ std::string Fetch(std::string& S, std::string_view Delimiter, bool Delete, bool 
 std::string SubStr(std::string_view Text, int32_t Index, std::string_view Delimiter);
 // Left and Right of the first occurrence of Delimiter; without one Left = Text, Right = "".
 void SplitString(std::string_view Text, std::string_view Delimiter, std::string& Left, std::string& Right);
+
+// ---- The service build's replacement and cutting ------------------------------------
+
+// S cut at its first zero character.
+void StrResetLength(std::string& S);
+// StringReplace under the service build's name (rfReplaceAll, rfIgnoreCase).
+std::string StringReplaceA(std::string_view S, std::string_view OldPattern, std::string_view NewPattern,
+                           uint32_t Flags);
+// Replaces until OldPattern no longer occurs, with StringReplaceAll's guards: it always
+// ends, and an empty OldPattern changes nothing.
+std::string StringReplaceAllA(std::string_view S, std::string_view OldPattern, std::string_view NewPattern,
+                              bool CaseSensitive);
+// StringReplaceAllA for each pair in order; NewPatterns has at least as many entries.
+std::string StringReplaceAllA(std::string_view S, const std::vector<std::string>& OldPatterns,
+                              const std::vector<std::string>& NewPatterns, bool CaseSensitive);
+// Removes SubText from the end of Text when Text ends with it (EndsText); whether it did.
+// Locale is taken for the callers' sake: case is compared as EndsText compares it.
+bool CutAtEnd(std::string_view SubText, std::string& Text, bool CaseSensitive, bool Locale = true);
+// Result := Text, then CutAtEnd on Result.
+bool CutOnEnd(std::string_view SubText, std::string_view Text, bool CaseSensitive, std::string& Result,
+              bool Locale = true);

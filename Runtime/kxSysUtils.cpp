@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -166,6 +167,10 @@ bool TkxApplicationPump::Terminated() {
     return false;
 }
 
+void TkxApplicationPump::Terminate() {
+    win::PostQuitMessage(0);
+}
+
 TkxApplicationPump* SetApplicationPump(TkxApplicationPump* Pump) {
     return InstalledPump.exchange(Pump);
 }
@@ -183,6 +188,15 @@ bool ProcessMessagesDisabled() {
 void ProcessMessages() {
     if (!ProcessMessagesDisabled())
         ApplicationPump().ProcessMessages();
+}
+
+void SafeYield() {
+    ApplicationPump().ProcessMessages();
+}
+
+void TerminateApplication() {
+    ApplicationPump().Terminate();
+    std::exit(0);
 }
 
 void Wait(uint32_t Milliseconds) {

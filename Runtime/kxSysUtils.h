@@ -85,6 +85,8 @@ public:
     // Waits until a message arrives or Milliseconds pass, and handles what arrived.
     virtual void WaitForMessages(uint32_t Milliseconds);
     virtual bool Terminated();
+    // Tells the application to end its message loop.
+    virtual void Terminate();
 };
 
 // Installs a pump (not owned; null brings back the default) and returns the previous one.
@@ -94,6 +96,11 @@ TkxApplicationPump& ApplicationPump();
 bool ProcessMessagesDisabled();
 // Lets the application handle its pending messages, unless pumping is disabled.
 void ProcessMessages();
+// One pass over the messages pending now, without waiting when there are none.
+void SafeYield();
+// Tells the application to terminate, then ends the process at once with exit code 0
+// (exit handlers run; the message loop is not entered again).
+[[noreturn]] void TerminateApplication();
 // Keeps the application's messages flowing until the tick count has advanced by
 // Milliseconds or the application terminates; returns at once for 0. Between messages it
 // sleeps in the pump's wait instead of spinning.

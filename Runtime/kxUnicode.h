@@ -31,3 +31,22 @@ int32_t CompareTextWin95(std::u16string_view A, std::u16string_view B, win::LCID
 
 // One-to-one lower-case mapping of each character.
 std::u16string WideLowerCase(std::u16string_view WideText);
+
+// ---- UTF-8 detection and decoding ---------------------------------------------------
+// Positions are 1-based. The decoder takes overlong forms and surrogates as they come
+// (up to the old six-byte forms): use IsUTF8String, which is strict, for any decision.
+
+// False for an empty text and for pure 7-bit text; otherwise whether the text consists
+// wholly of well-formed UTF-8 sequences (no overlong forms, no surrogates, at most
+// U+10FFFF).
+bool IsUTF8String(std::string_view S);
+// The code point at Pos; Pos moves behind what was consumed. An invalid sequence gives
+// U+FFFD through FlagInvalidSequence; a Pos outside the text leaves Pos as it is.
+uint32_t UTF8GetNextChar(std::string_view S, int32_t& Pos);
+// Writes Ch at Pos of a text whose length is already set (a pair above U+FFFF, U+FFFD
+// above U+10FFFF) and moves Pos behind it; nothing is written where there is no room.
+void UTF16SetNextChar(std::u16string& S, int32_t& Pos, uint32_t Ch);
+// Ch := U+FFFD, Pos := Pos + Increment.
+void FlagInvalidSequence(int32_t& Pos, int32_t Increment, uint32_t& Ch);
+// The text decoded; every invalid sequence becomes U+FFFD. Never raises.
+std::u16string UTF8ToUTF16(std::string_view S);

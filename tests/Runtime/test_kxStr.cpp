@@ -585,3 +585,66 @@ TEST(kxStrParams, FindsParametersIgnoringCase) {
     }
     win::SetCommandLineText(saved);
 }
+
+TEST(kxStr, StrResetLengthCutsAtTheFirstZero) {
+    std::string S("abc\0efghij", 10);
+    StrResetLength(S);
+    EXPECT_EQ(S, "abc");
+    std::string Whole = "no zero";
+    StrResetLength(Whole);
+    EXPECT_EQ(Whole, "no zero");
+    std::string Leading("\0x", 2);
+    StrResetLength(Leading);
+    EXPECT_EQ(Leading, "");
+}
+
+TEST(kxStr, StringReplaceAReplacesOnceOrAllAndNeverRescans) {
+    const struct {
+        const char* Text;
+        const char* Old;
+        const char* New;
+        uint32_t Flags;
+        const char* Expected;
+    } Cases[] = {
+        {"a-b-c", "-", "+", 0, "a+b-c"},
+        {"a-b-c", "-", "+", rfReplaceAll, "a+b+c"},
+        {"xAx", "a", "b", rfReplaceAll, "xAx"},
+        {"xAx", "a", "b", rfReplaceAll | rfIgnoreCase, "xbx"},
+        {"aaa", "aa", "a", rfReplaceAll, "aa"}, // replaced text is not searched again
+        {"abc", "", "x", rfReplaceAll, "abc"},
+    };
+    for (const auto& C : Cases)
+        EXPECT_EQ(StringReplaceA(C.Text, C.Old, C.New, C.Flags), C.Expected) << C.Text << " " << C.Old;
+}
+
+TEST(kxStr, StringReplaceAllARepeatsUntilThePatternIsGoneAndAlwaysEnds) {
+    EXPECT_EQ(StringReplaceAllA("aaa", "aa", "a", true), "a");
+    EXPECT_EQ(StringReplaceAllA("a    b  c", "  ", " ", true), "a b c");
+    EXPECT_EQ(StringReplaceAllA("AaA", "aa", "a", false), "a"); // "Aa", then "aA"
+    EXPECT_EQ(StringReplaceAllA("AaA", "aa", "a", true), "AaA");
+    // Guards: a NewPattern holding OldPattern, and an empty OldPattern.
+    EXPECT_EQ(StringReplaceAllA("xax", "a", "aa", true), "xaax");
+    EXPECT_EQ(StringReplaceAllA("abc", "", "z", true), "abc");
+}
+
+TEST(kxStr, StringReplaceAllAWithArraysGoesInOrder) {
+    using Texts = std::vector<std::string>;
+    // The second pair sees what the first one made.
+    EXPECT_EQ(StringReplaceAllA("a1b", Texts{"1", "b2"}, Texts{"2", "c"}, true), "a2b");
+    EXPECT_EQ(StringReplaceAllA("a1b", Texts{"b", "1b"}, Texts{"2", "x"}, true), "a12");
+    EXPECT_EQ(StringReplaceAllA("a1b", Texts{"1", "2"}, Texts{"2", "3"}, true), "a3b");
+    EXPECT_EQ(StringReplaceAllA("\xA8" "a", Texts{"\xA8" "a", "\xA8" "o"}, Texts{"\xE4", "\xF6"}, true), "\xE4");
+}
+
+TEST(kxStr, CutAtEndAndCutOnEnd) {
+    std::string Text = "Seitenwirt.LOG";
+    EXPECT_FALSE(CutAtEnd(".log", Text, true, true));
+    EXPECT_EQ(Text, "Seitenwirt.LOG");
+    EXPECT_TRUE(CutAtEnd(".log", Text, false, true));
+    EXPECT_EQ(Text, "Seitenwirt");
+    std::string Result;
+    EXPECT_TRUE(CutOnEnd("wirt", "Seitenwirt", true, Result, false));
+    EXPECT_EQ(Result, "Seiten");
+    EXPECT_FALSE(CutOnEnd("longer than the text", "short", true, Result, false));
+    EXPECT_EQ(Result, "short");
+}

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <filesystem>
 #include <thread>
 #include <vector>
@@ -186,6 +189,7 @@ public:
             IsTerminated = true;
     }
     bool Terminated() override { return IsTerminated; }
+    void Terminate() override { IsTerminated = true; }
 };
 
 class kxSysUtilsPumpTest : public ::testing::Test {
@@ -204,6 +208,24 @@ protected:
         ProcessMessagesDisableCount = 0;
     }
 };
+
+TEST_F(kxSysUtilsPumpTest, SafeYieldIsOnePassWithoutWaiting) {
+    SafeYield();
+    EXPECT_EQ(Pump.Processed, 1);
+    EXPECT_TRUE(Pump.Waits.empty());
+}
+
+TEST_F(kxSysUtilsPumpTest, TerminateApplicationTellsTheApplicationAndEndsTheProcess) {
+    EXPECT_EXIT(
+        {
+            std::atexit([] {
+                if (ApplicationPump().Terminated())
+                    std::fputs("terminated before the exit", stderr);
+            });
+            TerminateApplication();
+        },
+        testing::ExitedWithCode(0), "terminated before the exit");
+}
 
 TEST_F(kxSysUtilsPumpTest, WaitZeroDoesNotPump) {
     Wait(0);
