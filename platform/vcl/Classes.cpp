@@ -209,6 +209,165 @@ void TPersistent::AssignError(const TPersistent* Source) const {
 }
 
 // ---------------------------------------------------------------------------------------
+// TCollectionItem and TCollection
+
+TCollectionItem::TCollectionItem(TCollection* Collection) {
+    SetCollection(Collection);
+}
+
+TCollectionItem::~TCollectionItem() {
+    if (FCollection)
+        FCollection->RemoveItem(this, lnDeleted);
+}
+
+void TCollectionItem::SetCollection(TCollection* Value) {
+    if (Value == FCollection)
+        return;
+    if (FCollection)
+        FCollection->RemoveItem(this, lnExtracted);
+    if (Value)
+        Value->InsertItem(this);
+}
+
+int32_t TCollectionItem::Index() const {
+    if (!FCollection)
+        return -1;
+    const auto& items = FCollection->FItems;
+    auto found = std::find(items.begin(), items.end(), this);
+    return found == items.end() ? -1 : int32_t(found - items.begin());
+}
+
+void TCollectionItem::SetIndex(int32_t Value) {
+    const int32_t current = Index();
+    if (current < 0 || current == Value)
+        return;
+    FCollection->CheckIndex(Value);
+    auto& items = FCollection->FItems;
+    items.erase(items.begin() + current);
+    items.insert(items.begin() + Value, this);
+    Changed(true);
+}
+
+void TCollectionItem::Changed(bool AllItems) {
+    if (FCollection && FCollection->FUpdateCount == 0)
+        FCollection->Update(AllItems ? nullptr : this);
+}
+
+TCollection::TCollection(TCollectionItemClass ItemClass) : FItemClass(ItemClass) {}
+
+TCollection::~TCollection() {
+    FUpdateCount = 1; // no updates while the items go
+    while (!FItems.empty())
+        delete FItems.back();
+}
+
+TCollectionItem* TCollection::Items(int32_t Index) const {
+    CheckIndex(Index);
+    return FItems[size_t(Index)];
+}
+
+void TCollection::SetItems(int32_t Index, const TCollectionItem* Value) {
+    Items(Index)->Assign(Value);
+}
+
+TCollectionItem* TCollection::Add() {
+    return FItemClass(this);
+}
+
+TCollectionItem* TCollection::Insert(int32_t Index) {
+    if (Index < 0 || Index > Count())
+        throw EListError(SListIndexError, {Index});
+    TCollectionItem* item = Add();
+    item->SetIndex(Index);
+    return item;
+}
+
+void TCollection::Delete(int32_t Index) {
+    delete Items(Index);
+}
+
+void TCollection::Clear() {
+    if (FItems.empty())
+        return;
+    BeginUpdate();
+    try {
+        while (!FItems.empty())
+            delete FItems.back();
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+TCollectionItem* TCollection::FindItemID(int32_t ID) const {
+    for (TCollectionItem* item : FItems)
+        if (item->FID == ID)
+            return item;
+    return nullptr;
+}
+
+void TCollection::BeginUpdate() {
+    ++FUpdateCount;
+}
+
+void TCollection::EndUpdate() {
+    if (FUpdateCount > 0 && --FUpdateCount == 0)
+        Changed();
+}
+
+void TCollection::Assign(const TPersistent* Source) {
+    const auto* source = dynamic_cast<const TCollection*>(Source);
+    if (!source) {
+        TPersistent::Assign(Source);
+        return;
+    }
+    if (source == this)
+        return;
+    BeginUpdate();
+    try {
+        Clear();
+        for (TCollectionItem* item : source->FItems)
+            Add()->Assign(item);
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+void TCollection::Update(TCollectionItem*) {}
+
+void TCollection::Notify(TCollectionItem*, TListNotification) {}
+
+void TCollection::Changed() {
+    if (FUpdateCount == 0)
+        Update(nullptr);
+}
+
+void TCollection::InsertItem(TCollectionItem* Item) {
+    FItems.push_back(Item);
+    Item->FCollection = this;
+    Item->FID = FNextID++;
+    Notify(Item, lnAdded);
+    Changed();
+}
+
+void TCollection::RemoveItem(TCollectionItem* Item, TListNotification Action) {
+    Notify(Item, Action);
+    auto found = std::find(FItems.begin(), FItems.end(), Item);
+    if (found != FItems.end())
+        FItems.erase(found);
+    Item->FCollection = nullptr;
+    Changed();
+}
+
+void TCollection::CheckIndex(int32_t Index) const {
+    if (Index < 0 || Index >= Count())
+        throw EListError(SListIndexError, {Index});
+}
+
+// ---------------------------------------------------------------------------------------
 // TStrings
 
 void TStrings::Error(const TResStringRec& Msg, int32_t Data) {

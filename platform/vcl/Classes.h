@@ -122,6 +122,101 @@ protected:
     [[noreturn]] void AssignError(const TPersistent* Source) const;
 };
 
+// ---------------------------------------------------------------------------------------
+// TCollection: an owning list of items of one class. An item joins the collection it is
+// made with (or given later) and leaves it when it is freed.
+
+class TCollection;
+
+class TCollectionItem : public TPersistent {
+public:
+    // Joins Collection at its end (none for nullptr).
+    explicit TCollectionItem(TCollection* Collection);
+    ~TCollectionItem() override;
+
+    TCollection* Collection() const { return FCollection; }
+    // Leaves the present collection and joins the new one at its end.
+    void SetCollection(TCollection* Value);
+    // The position in the collection, -1 without one.
+    int32_t Index() const;
+    // Moves the item to Value within its collection (EListError when out of range).
+    void SetIndex(int32_t Value);
+    // A number unique within the collection, given when the item joins it.
+    int32_t ID() const { return FID; }
+    virtual std::string DisplayName() const { return ClassName(); }
+
+protected:
+    // Tells the collection that the item changed (all items when AllItems).
+    void Changed(bool AllItems);
+
+private:
+    friend class TCollection;
+    TCollection* FCollection = nullptr;
+    int32_t FID = 0;
+};
+
+// The item class of a collection: a function that makes an item in a collection.
+// CollectionItemClass<T>() names the class T.
+using TCollectionItemClass = TCollectionItem* (*)(TCollection* Collection);
+template <class T> TCollectionItem* CreateCollectionItem(TCollection* Collection) {
+    return new T(Collection);
+}
+template <class T> constexpr TCollectionItemClass CollectionItemClass() {
+    return &CreateCollectionItem<T>;
+}
+
+class TCollection : public TPersistent {
+public:
+    explicit TCollection(TCollectionItemClass ItemClass);
+    // Frees the items.
+    ~TCollection() override;
+
+    TCollectionItemClass ItemClass() const { return FItemClass; }
+    int32_t Count() const { return int32_t(FItems.size()); }
+    // EListError for an index out of range.
+    TCollectionItem* Items(int32_t Index) const;
+    // Assigns Value to the item at Index.
+    void SetItems(int32_t Index, const TCollectionItem* Value);
+    TCollectionItem* operator[](int32_t Index) const { return Items(Index); }
+
+    // A new item of the item class at the end, or at Index.
+    TCollectionItem* Add();
+    TCollectionItem* Insert(int32_t Index);
+    // Frees the item at Index.
+    void Delete(int32_t Index);
+    // Frees all items.
+    void Clear();
+    // The item with that ID, nullptr when none.
+    TCollectionItem* FindItemID(int32_t ID) const;
+
+    // Update is called only when no BeginUpdate is open; EndUpdate of the last one calls
+    // Update(nullptr) for everything.
+    void BeginUpdate();
+    void EndUpdate();
+    int32_t UpdateCount() const { return FUpdateCount; }
+
+    // Replaces the items by copies of a collection's items (Add, then Assign of each).
+    void Assign(const TPersistent* Source) override;
+
+protected:
+    // An item changed; nullptr means all of them.
+    virtual void Update(TCollectionItem* Item);
+    // An item was added or is about to be removed (lnAdded, lnDeleted, lnExtracted).
+    virtual void Notify(TCollectionItem* Item, TListNotification Action);
+    void Changed();
+
+private:
+    friend class TCollectionItem;
+    void InsertItem(TCollectionItem* Item);
+    void RemoveItem(TCollectionItem* Item, TListNotification Action);
+    void CheckIndex(int32_t Index) const;
+
+    TCollectionItemClass FItemClass;
+    std::vector<TCollectionItem*> FItems;
+    int32_t FNextID = 0;
+    int32_t FUpdateCount = 0;
+};
+
 class TStream;
 
 // ---------------------------------------------------------------------------------------

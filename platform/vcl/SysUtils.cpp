@@ -1,10 +1,12 @@
 #include "platform/vcl/SysUtils.h"
 
 #include "platform/vcl/SysConst.h"
+#include "platform/vcl/System.h"
 #include "platform/win/CodePage.h"
 #include "platform/win/Kernel.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -13,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <random>
+#include <sys/random.h>
 #include <type_traits>
 
 namespace vcl {
@@ -38,6 +41,10 @@ Exception::Exception(std::string_view format, TVarRecs args, int helpContext)
 Exception::Exception(std::string_view format, std::initializer_list<TVarRec> args, int helpContext)
     : FMessage(Format(format, args)), FHelpContext(helpContext) {}
 Exception::Exception(const TResStringRec& res) : FMessage(LoadResString(res)) {}
+
+std::string Exception::ClassName() const {
+    return ClassNameOf(typeid(*this));
+}
 Exception::Exception(const TResStringRec& res, TVarRecs args, int helpContext)
     : FMessage(Format(LoadResString(res), args)), FHelpContext(helpContext) {}
 Exception::Exception(const TResStringRec& res, std::initializer_list<TVarRec> args, int helpContext)
@@ -1052,18 +1059,82 @@ TDateTime TimeOf(const std::tm& t, uint16_t msec) {
 
 } // namespace
 
+namespace {
+
+// The replaced clock; the flag spares the lock while the system clock is in use.
+std::atomic<bool> nowReplaced{false};
+std::mutex nowMutex;
+TNowSource nowSource;
+
+std::optional<TDateTime> ReplacedNow() {
+    if (!nowReplaced.load(std::memory_order_acquire))
+        return std::nullopt;
+    std::lock_guard lock(nowMutex);
+    if (!nowSource)
+        return std::nullopt;
+    return nowSource();
+}
+
+} // namespace
+
+void SetNowSource(TNowSource Source) {
+    std::lock_guard lock(nowMutex);
+    nowSource = std::move(Source);
+    nowReplaced.store(bool(nowSource), std::memory_order_release);
+}
+
 TDateTime Now() {
+    if (std::optional<TDateTime> replaced = ReplacedNow())
+        return *replaced;
     TLocalNow n = LocalNow();
     return DateOf(n.Tm) + TimeOf(n.Tm, n.MSec);
 }
 
 TDateTime Date() {
+    if (std::optional<TDateTime> replaced = ReplacedNow())
+        return std::floor(*replaced);
     return DateOf(LocalNow().Tm);
 }
 
 TDateTime Time() {
+    if (std::optional<TDateTime> replaced = ReplacedNow())
+        return *replaced - std::floor(*replaced);
     TLocalNow n = LocalNow();
     return TimeOf(n.Tm, n.MSec);
+}
+
+// ---------------------------------------------------------------------------------
+// GUIDs
+
+TGUID CreateGUID() {
+    uint8_t bytes[16];
+    size_t filled = 0;
+    while (filled < sizeof bytes) {
+        const ssize_t got = getrandom(bytes + filled, sizeof bytes - filled, 0);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            RaiseLastOSError(win::ErrorFromErrno(errno));
+        }
+        filled += size_t(got);
+    }
+    TGUID guid{};
+    guid.Data1 = uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3];
+    guid.Data2 = uint16_t(bytes[4] << 8 | bytes[5]);
+    // Version 4 (random) and the variant of RFC 4122.
+    guid.Data3 = uint16_t((bytes[6] << 8 | bytes[7]) & 0x0FFF) | 0x4000;
+    for (int i = 0; i < 8; ++i)
+        guid.Data4[i] = bytes[8 + i];
+    guid.Data4[0] = uint8_t((guid.Data4[0] & 0x3F) | 0x80);
+    return guid;
+}
+
+std::string GUIDToString(const TGUID& Guid) {
+    char text[39];
+    std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", unsigned(Guid.Data1),
+                  unsigned(Guid.Data2), unsigned(Guid.Data3), Guid.Data4[0], Guid.Data4[1], Guid.Data4[2],
+                  Guid.Data4[3], Guid.Data4[4], Guid.Data4[5], Guid.Data4[6], Guid.Data4[7]);
+    return text;
 }
 
 // ---------------------------------------------------------------------------------

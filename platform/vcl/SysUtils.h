@@ -3,11 +3,14 @@
 // format settings and the date-time core.
 #pragma once
 
+#include "platform/win/Types.h"
+
 #include <array>
 #include <atomic>
 #include <concepts>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <initializer_list>
 #include <span>
 #include <string>
@@ -96,6 +99,8 @@ public:
     int HelpContext() const { return FHelpContext; }
     void SetHelpContext(int helpContext) { FHelpContext = helpContext; }
     const char* what() const noexcept override { return FMessage.c_str(); }
+    // The class's own name ("EConvertError"), by the rule of TObject::ClassName.
+    virtual std::string ClassName() const;
 
 private:
     std::string FMessage;
@@ -321,8 +326,12 @@ uint16_t DayOfWeek(TDateTime date);
 // Moves by whole months; a day past the end of the new month becomes its last day.
 TDateTime IncMonth(TDateTime date, int32_t numberOfMonths = 1);
 
-// The local date and time from the system clock.
+// The local date and time from the system clock, or from the source set in its place.
 TDateTime Now();
+// Replaces the clock of Now, Date and Time (tests use a fixed clock); an empty function
+// gives the system clock back. The source may be called from any thread.
+using TNowSource = std::function<TDateTime()>;
+void SetNowSource(TNowSource Source);
 TDateTime Date();
 TDateTime Time();
 
@@ -364,6 +373,16 @@ TDateTime StrToDateTimeDef(std::string_view s, TDateTime defaultValue);
 TDateTime StrToDateTimeDef(std::string_view s, TDateTime defaultValue, const TFormatSettings& settings);
 bool TryStrToDateTime(std::string_view s, TDateTime& value);
 bool TryStrToDateTime(std::string_view s, TDateTime& value, const TFormatSettings& settings);
+
+// ---------------------------------------------------------------------------------
+// GUIDs.
+
+using TGUID = win::GUID;
+
+// A new random GUID (version 4, from the system's random source).
+TGUID CreateGUID();
+// "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" in upper-case hexadecimal.
+std::string GUIDToString(const TGUID& Guid);
 
 // ---------------------------------------------------------------------------------
 // Random numbers from a process-wide engine of our own (no other user is disturbed).

@@ -6,9 +6,20 @@
 #include <cstdint>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 
 namespace vcl {
+
+// The name of a class without namespaces and enclosing classes ("TStringList"), from its
+// run-time type: the rule of every ClassName of the class library.
+std::string ClassNameOf(const std::type_info& type);
+
+// The command line's parameters (the raw arguments the program was started with): the
+// count without the program name, and parameter Index (0 is the program's own file, an
+// index out of range the empty text).
+int32_t ParamCount();
+std::string ParamStr(int32_t Index);
 
 // The root of the class library's classes.
 class TObject {

@@ -39,6 +39,24 @@ struct FILETIME {
     DWORD dwHighDateTime;
 };
 
+// A globally unique identifier, laid out as the 16 bytes of the Windows record.
+struct GUID {
+    DWORD Data1;
+    WORD Data2;
+    WORD Data3;
+    BYTE Data4[8];
+
+    friend bool operator==(const GUID& a, const GUID& b) {
+        if (a.Data1 != b.Data1 || a.Data2 != b.Data2 || a.Data3 != b.Data3)
+            return false;
+        for (int i = 0; i < 8; ++i)
+            if (a.Data4[i] != b.Data4[i])
+                return false;
+        return true;
+    }
+};
+static_assert(sizeof(GUID) == 16);
+
 constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;
 

@@ -213,3 +213,23 @@ TEST(RaiseLastOSError, CarriesTheCodeAndItsText) {
 }
 
 } // namespace
+
+namespace {
+class EOwnError : public EConvertError {
+public:
+    using EConvertError::EConvertError;
+};
+} // namespace
+
+TEST(Exception, ClassNameIsTheMostDerivedClass) {
+    EOwnError own("x");
+    const Exception& base = own;
+    EXPECT_EQ(base.ClassName(), "EOwnError");
+    EXPECT_EQ(Exception("x").ClassName(), "Exception");
+    EXPECT_EQ(EAbort("x").ClassName(), "EAbort");
+    try {
+        throw EOSError("y");
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.ClassName(), "EOSError");
+    }
+}

@@ -1,5 +1,7 @@
 #include "platform/vcl/Classes.h"
 #include "platform/vcl/System.h"
+#include "platform/win/Kernel.h"
+#include "platform/win/Module.h"
 
 #include <gtest/gtest.h>
 
@@ -143,4 +145,20 @@ TEST(System, FreeAndNilClearsFirst) {
     FreeAndNil(list);
     EXPECT_EQ(list, nullptr);
     FreeAndNil(list);
+}
+
+TEST(System, ParamStrGivesTheRawArgumentsAndTheProgramFile) {
+    const std::string saved = win::GetCommandLineA();
+    const char* argv[] = {"prog", "/Quit", "/Name=M\xFCller GmbH"};
+    win::SetCommandLine(3, argv);
+    EXPECT_EQ(ParamCount(), 2);
+    EXPECT_EQ(ParamStr(1), "/Quit");
+    EXPECT_EQ(ParamStr(2), "/Name=M\xFCller GmbH");
+    EXPECT_EQ(ParamStr(3), "");
+    EXPECT_EQ(ParamStr(4), "");
+    EXPECT_EQ(ParamStr(-1), "");
+    EXPECT_EQ(ParamStr(0), win::ModuleFileName(nullptr)); // the program's own file, not argv[0]
+    win::SetCommandLineText("");
+    EXPECT_EQ(ParamCount(), 0);
+    win::SetCommandLineText(saved);
 }
