@@ -74,7 +74,8 @@ Decimal Decimal::FromCoefficient(__int128 coefficient, int scale) {
     return d;
 }
 
-bool Decimal::TryParse(std::string_view text, Decimal& value) {
+bool Decimal::TryParseFitting(std::string_view text, Decimal& value, int& digits) {
+    digits = 0;
     size_t i = 0, n = text.size();
     while (i < n && text[i] == ' ')
         ++i;
@@ -83,30 +84,44 @@ bool Decimal::TryParse(std::string_view text, Decimal& value) {
     bool negative = false;
     if (i < n && (text[i] == '+' || text[i] == '-'))
         negative = text[i++] == '-';
-    __int128 coefficient = 0;
-    int scale = 0, digits = 0, significant = 0;
-    bool point = false;
-    for (; i < n; ++i) {
-        char c = text[i];
-        if (c == '.' && !point) {
-            point = true;
-            continue;
-        }
-        if (c < '0' || c > '9')
-            return false;
-        ++digits;
-        if (point)
-            ++scale;
-        if (significant > 0 || c != '0')
-            ++significant;
-        if (significant > MaxDigits || scale > MaxDigits)
-            Overflow();
-        coefficient = coefficient * 10 + (c - '0');
-    }
-    if (digits == 0)
+    std::string_view body = text.substr(i, n - i);
+    size_t point = body.find('.');
+    std::string_view whole = body.substr(0, point);
+    std::string_view fraction = point == std::string_view::npos ? std::string_view() : body.substr(point + 1);
+    auto allDigits = [](std::string_view s) {
+        for (char c : s)
+            if (c < '0' || c > '9')
+                return false;
+        return true;
+    };
+    if (whole.size() + fraction.size() == 0 || !allDigits(whole) || !allDigits(fraction))
         return false;
-    value = FromCoefficient(negative ? -coefficient : coefficient, scale);
+    while (!whole.empty() && whole.front() == '0')
+        whole.remove_prefix(1);
+    // Leading zeros of the fraction are no significant digits, but they are places.
+    auto needed = [&] { return int(whole.size() + fraction.size()); };
+    while (needed() > MaxDigits && !fraction.empty() && fraction.back() == '0')
+        fraction.remove_suffix(1);
+    if (needed() > MaxDigits) {
+        digits = needed();
+        return false;
+    }
+    __int128 coefficient = 0;
+    for (char c : whole)
+        coefficient = coefficient * 10 + (c - '0');
+    for (char c : fraction)
+        coefficient = coefficient * 10 + (c - '0');
+    value = FromCoefficient(negative ? -coefficient : coefficient, int(fraction.size()));
     return true;
+}
+
+bool Decimal::TryParse(std::string_view text, Decimal& value) {
+    int digits = 0;
+    if (TryParseFitting(text, value, digits))
+        return true;
+    if (digits > 0)
+        Overflow();
+    return false;
 }
 
 Decimal Decimal::Parse(std::string_view text) {

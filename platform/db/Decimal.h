@@ -20,8 +20,14 @@ public:
     static Decimal FromCoefficient(__int128 coefficient, int scale);
     // Reads "[+-]digits[.digits]" or "[+-].digits" (blanks around are allowed); raises
     // EConvertError for anything else and EIntOverflow for more than MaxDigits digits.
+    // Zeros at the end of the fraction are dropped where the digits would not fit otherwise:
+    // the value stays the same, only its places shrink.
     static Decimal Parse(std::string_view text);
     static bool TryParse(std::string_view text, Decimal& value);
+    // Reads like TryParse but never raises: false for a text that is no number (`digits` 0) or
+    // for a number too wide to hold, with `digits` the count it needs (integer digits and
+    // places), so that a caller can say how wide it was.
+    static bool TryParseFitting(std::string_view text, Decimal& value, int& digits);
     // The double as written with 17 significant digits, rounded half away from zero to
     // `places`; 1.005 (stored just below the half) thus gives 1.00 at two places.
     static Decimal FromDouble(double value, int places);

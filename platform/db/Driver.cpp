@@ -41,6 +41,25 @@ void Statement::Bind(const std::string& name, const Value& value) {
     Bind(size_t(index), value);
 }
 
+void RaiseUnreadable(const std::string& column, const std::string& what, const char* sqlState) {
+    throw EDbError("Spalte \"" + column + "\": " + what, ErrorKind::Other, 0, sqlState);
+}
+
+Decimal ReadDecimal(std::string_view text, const std::string& column) {
+    Decimal value;
+    int digits = 0;
+    if (Decimal::TryParseFitting(text, value, digits))
+        return value;
+    if (digits > 0)
+        RaiseUnreadable(column,
+                        "der Wert hat " + std::to_string(digits) +
+                            " Stellen, eine Dezimalzahl fasst h\xF6"
+                            "chstens " +
+                            std::to_string(Decimal::MaxDigits),
+                        "22003");
+    RaiseUnreadable(column, "'" + std::string(text) + "' ist keine Dezimalzahl", "22018");
+}
+
 namespace {
 
 ConnectionFactory& Factory() {

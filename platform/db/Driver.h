@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace db {
@@ -167,6 +168,16 @@ public:
     // session (PostgreSQL), 0 on Firebird.
     virtual int64_t LastInsertId() = 0;
 };
+
+// For the back-ends: a value the server holds that no value of ours stands for raises an
+// EDbError that names the column, and never arrives changed. The row is consumed all the same,
+// so that the next Fetch gives the next row.
+[[noreturn]] void RaiseUnreadable(const std::string& column, const std::string& what, const char* sqlState);
+// A server's decimal text exactly (zeros at the end of the fraction give way where the digits
+// would not fit); a wider number raises with the count of its digits.
+Decimal ReadDecimal(std::string_view text, const std::string& column);
+// The range of the class library's date type, which every date read must fit.
+constexpr int MinYear = 1, MaxYear = 9999;
 
 // A new, unopened connection of the dialect's back-end, or what the installed factory makes.
 std::unique_ptr<Connection> CreateConnection(Dialect dialect);

@@ -5,6 +5,7 @@
 #include <ibase.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <type_traits>
@@ -58,9 +59,18 @@ ISC_DATE EncodeDate(int y, unsigned m, unsigned d) {
     return ISC_DATE(DaysFromCivil(y, m, d) - kIscEpoch);
 }
 
-// Ticks of 1/10000 s; the microseconds are rounded to that unit (the carry may reach a day).
+// Ticks of 1/10000 s, the microseconds cut to that unit: rounding up would carry the last
+// moments of a day into the next one, and of 9999-12-31 out of range. A time beyond the day
+// (another server's TIME holds hours past 23) raises rather than wrap.
 int64_t EncodeTicks(unsigned h, unsigned mi, unsigned s, uint32_t us) {
-    return (int64_t(h) * 3600 + mi * 60 + s) * kTicksPerSecond + (us + 50) / 100;
+    int64_t ticks = (int64_t(h) * 3600 + mi * 60 + s) * kTicksPerSecond + us / 100;
+    if (ticks >= kTicksPerDay || mi > 59 || s > 59 || us > 999999) {
+        char text[48];
+        std::snprintf(text, sizeof text, "%02u:%02u:%02u.%06u", h, mi, s, us);
+        throw EDbError(std::string("Die Zeit ") + text + " liegt nicht innerhalb eines Tages", ErrorKind::Other, 0,
+                       "22008");
+    }
+    return ticks;
 }
 
 Time DecodeTime(ISC_TIME t) {
@@ -517,16 +527,15 @@ void FirebirdStatement::BindOne(XSQLVAR& var, const XSQLVAR& described, const Va
     }
     case Value::Kind::Time: {
         const Time& t = value.AsTime();
-        ISC_TIME i = ISC_TIME(EncodeTicks(t.Hour, t.Minute, t.Second, t.Microsecond) % kTicksPerDay);
+        ISC_TIME i = ISC_TIME(EncodeTicks(t.Hour, t.Minute, t.Second, t.Microsecond));
         fixed(SQL_TYPE_TIME, &i, sizeof i);
         break;
     }
     case Value::Kind::TimeStamp: {
         const TimeStamp& t = value.AsTimeStamp();
-        int64_t ticks = EncodeTicks(t.Hour, t.Minute, t.Second, t.Microsecond);
         ISC_TIMESTAMP ts;
-        ts.timestamp_date = ISC_DATE(EncodeDate(t.Year, t.Month, t.Day) + ticks / kTicksPerDay);
-        ts.timestamp_time = ISC_TIME(ticks % kTicksPerDay);
+        ts.timestamp_date = EncodeDate(t.Year, t.Month, t.Day);
+        ts.timestamp_time = ISC_TIME(EncodeTicks(t.Hour, t.Minute, t.Second, t.Microsecond));
         fixed(SQL_TIMESTAMP, &ts, sizeof ts);
         break;
     }

@@ -127,7 +127,9 @@ MYSQL_TIME ToMysqlTime(const Value& v) {
     }
     case Value::Kind::Time: {
         const Time& x = v.AsTime();
-        t.hour = x.Hour;
+        // The wire holds the hours of a day in one byte and the whole days apart.
+        t.day = x.Hour / 24u;
+        t.hour = x.Hour % 24u;
         t.minute = x.Minute;
         t.second = x.Second;
         t.second_part = x.Microsecond;
@@ -386,6 +388,9 @@ Value MariaDBStatement::ReadColumn(size_t i) {
     case MYSQL_TYPE_LONGLONG: {
         long long x;
         std::memcpy(&x, d, sizeof x);
+        // An unsigned value above the signed range is held exactly by a decimal.
+        if (b.is_unsigned && x < 0)
+            return Decimal::FromCoefficient(__int128(static_cast<unsigned long long>(x)), 0);
         return int64_t(x);
     }
     case MYSQL_TYPE_DATE:
@@ -396,8 +401,17 @@ Value MariaDBStatement::ReadColumn(size_t i) {
         std::memcpy(&t, d, sizeof t);
         if (b.buffer_type == MYSQL_TYPE_DATE)
             return Date{int16_t(t.year), uint16_t(t.month), uint16_t(t.day)};
-        if (b.buffer_type == MYSQL_TYPE_TIME)
-            return Time{uint16_t(t.hour), uint16_t(t.minute), uint16_t(t.second), uint32_t(t.second_part)};
+        if (b.buffer_type == MYSQL_TYPE_TIME) {
+            Time time{uint16_t(t.hour), uint16_t(t.minute), uint16_t(t.second), uint32_t(t.second_part)};
+            // A time of ours has no sign; dropping it would read another time.
+            if (t.neg)
+                RaiseUnreadable(FColumns[i].Name,
+                                "die negative Zeit -" + Value(time).ToString() +
+                                    " hat kein Gegenst\xFC"
+                                    "ck",
+                                "22008");
+            return time;
+        }
         return TimeStamp{int16_t(t.year),    uint16_t(t.month),  uint16_t(t.day),        uint16_t(t.hour),
                          uint16_t(t.minute), uint16_t(t.second), uint32_t(t.second_part)};
     }
@@ -418,7 +432,7 @@ Value MariaDBStatement::ReadColumn(size_t i) {
         }
         enum_field_types t = FTypes[i];
         if (t == MYSQL_TYPE_DECIMAL || t == MYSQL_TYPE_NEWDECIMAL)
-            return Decimal::Parse(s);
+            return ReadDecimal(s, FColumns[i].Name);
         if (FBinary[i] || t == MYSQL_TYPE_BIT)
             return Bytes{std::move(s)};
         return s;

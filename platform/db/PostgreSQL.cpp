@@ -116,12 +116,20 @@ Time ParseTime(const char*& p) {
     return t;
 }
 
-Date ParseDate(const char*& p) {
-    const char* start = p;
-    int y = 0;
-    while (*p >= '0' && *p <= '9')
-        y = y * 10 + (*p++ - '0');
-    (void)start;
+[[noreturn]] void RaiseNoDate(const char* text, const std::string& column) {
+    RaiseUnreadable(column,
+                    std::string("das Datum ") + text +
+                        " liegt au\xDF"
+                        "erhalb von 0001-01-01 bis 9999-12-31",
+                    "22008");
+}
+
+// "YYYY-MM-DD[ ... BC]" from p; a date the date type cannot hold raises.
+Date ParseDate(const char*& p, const char* text, const std::string& column) {
+    int64_t y = 0;
+    for (int n = 0; *p >= '0' && *p <= '9'; ++p, ++n)
+        if (n < 12)
+            y = y * 10 + (*p - '0');
     Date d;
     if (*p == '-')
         ++p;
@@ -129,17 +137,22 @@ Date ParseDate(const char*& p) {
     if (*p == '-')
         ++p;
     d.Day = uint16_t(Digits(p, 2));
-    d.Year = int16_t(std::strstr(p, " BC") ? 1 - y : y);
+    if (y < MinYear || y > MaxYear || std::strstr(p, " BC"))
+        RaiseNoDate(text, column);
+    d.Year = int16_t(y);
     return d;
 }
 
-TimeStamp ParseTimeStamp(const char* s) {
-    if (std::strcmp(s, "infinity") == 0)
-        return {32767, 12, 31, 0, 0, 0, 0};
-    if (std::strcmp(s, "-infinity") == 0)
-        return {-32768, 1, 1, 0, 0, 0, 0};
+TimeStamp ParseTimeStamp(const char* s, const std::string& column) {
+    // No value of ours stands for them; one read and written back would store a real date.
+    if (std::strcmp(s, "infinity") == 0 || std::strcmp(s, "-infinity") == 0)
+        RaiseUnreadable(column,
+                        std::string("der Wert ") + s +
+                            " hat kein Gegenst\xFC"
+                            "ck als Datum",
+                        "22008");
     const char* p = s;
-    Date d = ParseDate(p);
+    Date d = ParseDate(p, s, column);
     if (*p == ' ' || *p == 'T')
         ++p;
     Time t = ParseTime(p);
@@ -171,7 +184,7 @@ std::string Unbytea(const char* s, size_t len) {
     return out;
 }
 
-Value ParseValue(Oid type, const char* s, size_t len) {
+Value ParseValue(Oid type, const char* s, size_t len, const std::string& column) {
     switch (type) {
     case kBool:
         return s[0] == 't';
@@ -183,16 +196,16 @@ Value ParseValue(Oid type, const char* s, size_t len) {
     case kFloat4:
     case kFloat8:
         return std::strtod(s, nullptr);
-    case kNumeric: {
-        Decimal d;
-        if (Decimal::TryParse(s, d))
-            return d;
-        return std::nan("");
-    }
+    case kNumeric:
+        if (std::strcmp(s, "NaN") == 0)
+            return std::nan("");
+        if (std::strcmp(s, "Infinity") == 0 || std::strcmp(s, "-Infinity") == 0)
+            return s[0] == '-' ? -HUGE_VAL : HUGE_VAL;
+        return ReadDecimal(std::string_view(s, len), column);
     case kBytea:
         return Bytes{Unbytea(s, len)};
     case kDate: {
-        TimeStamp t = ParseTimeStamp(s);
+        TimeStamp t = ParseTimeStamp(s, column);
         return Date{t.Year, t.Month, t.Day};
     }
     case kTime: {
@@ -201,7 +214,7 @@ Value ParseValue(Oid type, const char* s, size_t len) {
     }
     case kTimestamp:
     case kTimestamptz:
-        return ParseTimeStamp(s);
+        return ParseTimeStamp(s, column);
     default:
         return std::string(s, len);
     }
@@ -467,14 +480,15 @@ bool PostgreSQLStatement::Fetch(std::vector<Value>& row) {
     }
     int n = PQnfields(FResult.get());
     row.resize(size_t(n));
+    // The row counts as read before its values: one that raises leaves the cursor on the next.
+    const int r = FRow++;
     for (int i = 0; i < n; ++i) {
-        if (PQgetisnull(FResult.get(), FRow, i))
+        if (PQgetisnull(FResult.get(), r, i))
             row[size_t(i)] = Value();
         else
-            row[size_t(i)] = ParseValue(PQftype(FResult.get(), i), PQgetvalue(FResult.get(), FRow, i),
-                                        size_t(PQgetlength(FResult.get(), FRow, i)));
+            row[size_t(i)] = ParseValue(PQftype(FResult.get(), i), PQgetvalue(FResult.get(), r, i),
+                                        size_t(PQgetlength(FResult.get(), r, i)), FColumns[size_t(i)].Name);
     }
-    ++FRow;
     return true;
 }
 

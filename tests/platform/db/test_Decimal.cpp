@@ -33,6 +33,35 @@ TEST(Decimal, RefusesTextThatIsNoNumber) {
     EXPECT_THROW(Decimal::Parse("123456789012345678901234567890123456789"), vcl::EIntOverflow);
 }
 
+TEST(Decimal, ServerTextsFitWhenOnlyTrailingZerosOverflow) {
+    // text, what it reads as ("" for too wide), the digits a too wide one needs
+    const std::tuple<const char*, const char*, int> cases[] = {
+        {"99999999999999999999999999999999999999", "99999999999999999999999999999999999999", 0},
+        {"-99999999999999999999999999999999999999", "-99999999999999999999999999999999999999", 0},
+        {"0.00000000000000000000000000000000000001", "0.00000000000000000000000000000000000001", 0},
+        {"100000000000000000000000000000000000000", "", 39},
+        {"0.000000000000000000000000000000000000001", "", 39},
+        {"-999999999.999999999999999999999999999999", "", 39},
+        // DECIMAL(65,30) and NUMERIC(50,45) give every value with all their places.
+        {"12345678901234.500000000000000000000000000000", "12345678901234.500000000000000000000000", 0},
+        {"1.500000000000000000000000000000000000000000000", "1.5000000000000000000000000000000000000", 0},
+        {"0.000000000000000000000000000000000000000000000", "0.00000000000000000000000000000000000000", 0},
+        {"00000000000000000000000000000000000000000001.5", "1.5", 0},
+    };
+    for (auto [in, out, digits] : cases) {
+        Decimal d;
+        int needed = -1;
+        bool fits = Decimal::TryParseFitting(in, d, needed);
+        EXPECT_EQ(fits, *out != 0) << in;
+        EXPECT_EQ(fits ? d.ToString() : "", out) << in;
+        EXPECT_EQ(needed, digits) << in;
+    }
+    Decimal d;
+    int needed = -1;
+    EXPECT_FALSE(Decimal::TryParseFitting("1e5", d, needed));
+    EXPECT_EQ(needed, 0);
+}
+
 TEST(Decimal, RoundsHalvesAwayFromZero) {
     const std::tuple<const char*, int, const char*> cases[] = {
         {"2.345", 2, "2.35"}, {"-2.345", 2, "-2.35"}, {"0.125", 2, "0.13"}, {"-0.125", 2, "-0.13"},
