@@ -5,6 +5,7 @@
 
 #include "platform/vcl/SysUtils.h"
 #include "platform/win/Kernel.h"
+#include "platform/win/Locale.h"
 #include "platform/win/Registry.h"
 
 #include <algorithm>
@@ -361,4 +362,24 @@ win::HWND FindWindow(const std::string& ClassName, const std::string& WindowName
     S.UserData = UserData;
     win::EnumWindows(&FindWindowCallback, reinterpret_cast<win::LPARAM>(&S));
     return S.Wnd;
+}
+
+int32_t GetSystemLanguageGroup() {
+    const win::LCID locale = win::GetThreadLocale();
+    const uint32_t primary = locale & 0x3FF;
+    const uint32_t sub = (locale >> 10) & 0x3F;
+    switch (primary) {
+    case 0x04: // Chinese
+        return sub == 0x02 ? 0 : 1;
+    case 0x11: // Japanese
+        return 2;
+    case 0x12: // Korean
+        return 3;
+    case 0x22: // Ukrainian
+        return 5;
+    case 0x19: // Russian
+        return 6;
+    default:
+        return 4;
+    }
 }

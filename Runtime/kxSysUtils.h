@@ -126,6 +126,10 @@ void SetWindowPosHandler(TkxSetWindowPosHandler Handler);
 bool SetWindowPos(win::HWND Wnd, win::HWND InsertAfter, int32_t X, int32_t Y, int32_t CX, int32_t CY, uint32_t Flags);
 
 bool InMainThread();
+
+// The language group of the thread locale: 0 Chinese (simplified), 1 other Chinese,
+// 2 Japanese, 3 Korean, 5 Ukrainian, 6 Russian, 4 any other language.
+int32_t GetSystemLanguageGroup();
 // The full file name of a loaded module (0: the program), without a length limit.
 std::string GetModulePath(win::HMODULE Module);
 // With UseApi the system's computer name, else the one the registry holds; empty when it

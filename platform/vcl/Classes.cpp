@@ -1119,6 +1119,39 @@ TFileStream::~TFileStream() {
 // ---------------------------------------------------------------------------------------
 // TMemoryStream, TStringStream
 
+int32_t TCustomMemoryStream::Read(void* Buffer, int32_t Count) {
+    if (Count <= 0 || FPosition < 0 || FPosition >= FSize)
+        return 0;
+    int32_t n = int32_t(std::min<int64_t>(Count, FSize - FPosition));
+    std::memcpy(Buffer, FMemory + FPosition, size_t(n));
+    FPosition += n;
+    return n;
+}
+
+int32_t TCustomMemoryStream::Write(const void*, int32_t) {
+    return 0;
+}
+
+int64_t TCustomMemoryStream::Seek(int64_t Offset, TSeekOrigin Origin) {
+    switch (Origin) {
+    case soBeginning:
+        FPosition = Offset;
+        break;
+    case soCurrent:
+        FPosition += Offset;
+        break;
+    case soEnd:
+        FPosition = FSize + Offset;
+        break;
+    }
+    return FPosition;
+}
+
+void TCustomMemoryStream::SetPointer(const void* Ptr, int64_t Size) {
+    FMemory = static_cast<const uint8_t*>(Ptr);
+    FSize = Size;
+}
+
 int32_t TMemoryStream::Read(void* Buffer, int32_t Count) {
     if (Count <= 0 || FPosition < 0 || FPosition >= GetSize())
         return 0;

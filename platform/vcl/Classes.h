@@ -511,6 +511,27 @@ private:
     int64_t FPosition = 0;
 };
 
+// A memory stream over memory it does not own (SetPointer); it reads and seeks, and
+// writes nothing.
+class TCustomMemoryStream : public TStream {
+public:
+    int32_t Read(void* Buffer, int32_t Count) override;
+    // Writes nothing: the memory is not the stream's.
+    int32_t Write(const void* Buffer, int32_t Count) override;
+    int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+
+    const uint8_t* Memory() const { return FMemory; }
+
+protected:
+    void SetPointer(const void* Ptr, int64_t Size);
+    int64_t GetSize() override { return FSize; }
+
+private:
+    const uint8_t* FMemory = nullptr;
+    int64_t FSize = 0;
+    int64_t FPosition = 0;
+};
+
 // A memory stream over the bytes of a text.
 class TStringStream : public TMemoryStream {
 public:

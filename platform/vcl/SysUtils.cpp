@@ -100,6 +100,8 @@ constinit const TSysError kSysErrors[] = {
     {112, TResStringRec{"Auf dem Datenträger ist nicht genügend Speicherplatz vorhanden"}},
     {122, TResStringRec{"Der an einen Systemaufruf übergebene Datenbereich ist zu klein"}},
     {123, TResStringRec{"Die Syntax für den Dateinamen, Verzeichnisnamen oder die Datenträgerbezeichnung ist falsch"}},
+    {126, TResStringRec{"Das angegebene Modul wurde nicht gefunden"}},
+    {127, TResStringRec{"Die angegebene Prozedur wurde nicht gefunden"}},
     {145, TResStringRec{"Das Verzeichnis ist nicht leer"}},
     {183, TResStringRec{"Eine Datei kann nicht erstellt werden, wenn sie bereits vorhanden ist"}},
     {206, TResStringRec{"Der Dateiname oder die Erweiterung ist zu lang"}},

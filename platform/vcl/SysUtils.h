@@ -131,6 +131,12 @@ public:
     using Exception::Exception;
 };
 
+// A failed Assert; the message is the assertion's text.
+class EAssertionFailed : public Exception {
+public:
+    using Exception::Exception;
+};
+
 class EIntError : public Exception {
 public:
     using Exception::Exception;

@@ -6,6 +6,7 @@
 #include <unicode/coll.h>
 #include <unicode/locid.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -146,6 +147,19 @@ int CompareStringA(LCID, DWORD flags, LPCSTR a, int aLen, LPCSTR b, int bLen) {
     std::string_view va = aLen < 0 ? std::string_view(a) : std::string_view(a, size_t(aLen));
     std::string_view vb = bLen < 0 ? std::string_view(b) : std::string_view(b, size_t(bLen));
     return CollateCompareAnsi(va, vb, flags & NORM_IGNORECASE) + 2;
+}
+
+namespace {
+std::atomic<LCID> gThreadLocale{0};
+}
+
+LCID GetThreadLocale() {
+    LCID locale = gThreadLocale.load(std::memory_order_relaxed);
+    return locale ? locale : 0x0407;
+}
+
+void SetThreadLocaleForTesting(LCID locale) {
+    gThreadLocale.store(locale, std::memory_order_relaxed);
 }
 
 } // namespace win

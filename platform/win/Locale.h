@@ -40,4 +40,9 @@ int CompareStringA(LCID locale, DWORD flags, LPCSTR a, int aLen, LPCSTR b, int b
 // ERROR_INVALID_FLAGS for any other kind of information.
 int GetLocaleInfoA(LCID locale, LCTYPE type, LPSTR data, int size);
 
+// The calling thread's locale: German (Germany, 0x0407) unless a test has set another.
+LCID GetThreadLocale();
+// Sets the locale GetThreadLocale answers in every thread; 0 goes back to German.
+void SetThreadLocaleForTesting(LCID locale);
+
 } // namespace win

@@ -1,0 +1,16 @@
+// Line reading on any stream: lines end at CR, LF or CR LF; a maximum length cuts long
+// lines into pieces.
+#pragma once
+
+#include "platform/vcl/Classes.h"
+
+#include <cstdint>
+#include <string>
+
+// The next line without its line end. Maximum 0 or negative: no limit. At the end of the
+// stream an empty text, or EkxEndOfStream with RaiseAtEnd. A TkxTCPStream is read through
+// its connection (logged when Log is set, in the registration server's profile).
+std::string ReadLine(vcl::TStream* Stream, int32_t Maximum, bool RaiseAtEnd, bool Log = true);
+// The length of the line at the start of Chunk (ChunkLength bytes). ChunkLength returns the
+// bytes consumed with the line end; Found tells whether a line end was met.
+int32_t FindLineEnd(const char* Chunk, int32_t& ChunkLength, bool& Found);
