@@ -164,7 +164,9 @@ bool CmpL1(const std::string& Text, int32_t& Pos, const std::string& Tag) {
 void ItemHtDrawEx(vcl::TCanvas* Canvas, const vcl::TRect& Rect, vcl::TColor DefaultColor, bool MeasureOnly,
                   int32_t& Width, std::string& PlainText, int32_t TabWidth, const std::string& Text, int32_t DrawMode) {
     PlainText.clear();
-    Canvas->FillRect(Rect);
+    // Measuring leaves the canvas as it is: a line is measured over the lines drawn before.
+    if (!MeasureOnly)
+        Canvas->FillRect(Rect);
     LineState s{Canvas, Rect, MeasureOnly, DrawMode, Rect.Left, Rect.Top, 0, {}, {}};
     const int32_t length = int32_t(Text.size());
     int32_t pos = 1;

@@ -4,6 +4,8 @@
 #include "platform/vcl/StdCtrls.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -432,6 +434,44 @@ TEST_F(LabelMouse, NoEnterWhileDisabledOrInTheBackground) {
 }
 
 // ---- HTML label ---------------------------------------------------------------------
+
+// An opaque HTML label of three lines, aligned right or centred, on a shown form: every
+// line must reach the screen (measuring a line must not wipe the ones drawn before it).
+class HtmlLabelLines : public LabelMouse, public ::testing::WithParamInterface<vcl::TAlignment> {};
+
+TEST_P(HtmlLabelLines, EveryLineOfAnOpaqueAlignedLabelIsShown) {
+    vcl::TForm form(nullptr);
+    form.SetBounds(0, 0, 200, 100);
+    TkxHtmlLabel label(&form);
+    label.SetParent(&form);
+    label.SetAutoSize(false);
+    label.SetTransparent(false);
+    label.SetColor(vcl::clYellow);
+    label.Font()->SetColor(vcl::clBlack);
+    label.SetAlignment(GetParam());
+    label.SetBounds(10, 10, 150, 3 * 13 + 4);
+    label.SetCaption("<b>one</b>\r\ntwo\r\nthree");
+    form.Show();
+    for (int i = 0; i < 20 && !form.Active(); ++i)
+        QApplication::processEvents();
+    const QImage image = form.Widget()->grab().toImage();
+    for (int line = 0; line < 3; ++line) {
+        int dark = 0;
+        for (int y = 10 + line * 13; y < 10 + (line + 1) * 13; ++y)
+            for (int x = 10; x < 160; ++x)
+                dark += qGray(image.pixel(x, y)) < 96;
+        EXPECT_GT(dark, 0) << "line " << line;
+    }
+    // The label's colour is still behind the text.
+    EXPECT_EQ(image.pixel(12, 10 + 3 * 13 + 1), qRgb(255, 255, 0));
+    form.Hide();
+    QApplication::processEvents();
+}
+
+INSTANTIATE_TEST_SUITE_P(Alignments, HtmlLabelLines, ::testing::Values(vcl::taRightJustify, vcl::taCenter),
+                         [](const ::testing::TestParamInfo<vcl::TAlignment>& info) {
+                             return std::string(info.param == vcl::taRightJustify ? "Right" : "Centred");
+                         });
 
 TEST_F(Labels, AnEmptyHtmlCaptionGetsNoWidthAndTheHeightOfWg) {
     TkxHtmlLabel label(nullptr);
