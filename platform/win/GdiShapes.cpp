@@ -181,6 +181,30 @@ void linePixels(int x0, int y0, int x1, int y1, std::vector<QPoint>& out) {
     }
 }
 
+// Paints the logical pixels as rectangles, not as device points, so that on a scaled
+// device each one covers all of its device pixels; runs along a row or a column become
+// one rectangle.
+void fillPixels(QPainter* p, const QPolygon& pixels, const QColor& color) {
+    for (qsizetype i = 0; i < pixels.size();) {
+        const QPoint start = pixels[i];
+        qsizetype j = i + 1;
+        QPoint last = start;
+        if (j < pixels.size() && pixels[j].y() == start.y() && std::abs(pixels[j].x() - start.x()) == 1) {
+            const int step = pixels[j].x() - start.x();
+            while (j < pixels.size() && pixels[j].y() == start.y() && pixels[j].x() - last.x() == step)
+                last = pixels[j++];
+        } else if (j < pixels.size() && pixels[j].x() == start.x() && std::abs(pixels[j].y() - start.y()) == 1) {
+            const int step = pixels[j].y() - start.y();
+            while (j < pixels.size() && pixels[j].x() == start.x() && pixels[j].y() - last.y() == step)
+                last = pixels[j++];
+        }
+        p->fillRect(QRect(QPoint(std::min(start.x(), last.x()), std::min(start.y(), last.y())),
+                          QPoint(std::max(start.x(), last.x()), std::max(start.y(), last.y()))),
+                    color);
+        i = j;
+    }
+}
+
 // Strokes the open path through the points with the DC's pen; a closed path repeats its
 // first point at the end.
 void strokePath(HDC dc, QPainter* p, const std::vector<QPoint>& pts) {
@@ -220,12 +244,9 @@ void strokePath(HDC dc, QPainter* p, const std::vector<QPoint>& pts) {
             }
         }
     }
-    p->setPen(QPen(color, 0));
-    p->drawPoints(on);
-    if (!off.isEmpty() && dc->S.BkMode == OPAQUE) {
-        p->setPen(QPen(qcolor(dc->S.BkColor), 0));
-        p->drawPoints(off);
-    }
+    fillPixels(p, on, color);
+    if (!off.isEmpty() && dc->S.BkMode == OPAQUE)
+        fillPixels(p, off, qcolor(dc->S.BkColor));
 }
 
 } // namespace
@@ -294,11 +315,8 @@ BOOL Polygon(HDC dc, const POINT* points, int count) {
         c->Points.assign(points, points + count);
     if (QPainter* p = painterOf(dc)) {
         std::vector<QPoint> pts = qpoints(points, count);
-        if (const std::optional<QBrush> brush = qbrushOf(dc, dc->S.Brush); brush && applyRop2(dc, p)) {
-            p->setPen(Qt::NoPen);
-            p->setBrush(*brush);
-            p->drawPolygon(pts.data(), int(pts.size()), Qt::OddEvenFill);
-        }
+        // The inside as whole logical pixels, which a scaled device cannot split.
+        fillWithBrush(dc, p, QRegion(QPolygon(QList<QPoint>(pts.begin(), pts.end())), Qt::OddEvenFill));
         pts.push_back(pts.front());
         strokePath(dc, p, pts);
     }
@@ -472,8 +490,7 @@ BOOL DrawFocusRect(HDC dc, const RECT* rect) {
             dot(rr, y);
     }
     p->setCompositionMode(QPainter::RasterOp_NotDestination);
-    p->setPen(QPen(Qt::white, 0));
-    p->drawPoints(dots);
+    fillPixels(p, dots, Qt::white);
     return TRUE;
 }
 
