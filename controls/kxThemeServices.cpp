@@ -303,7 +303,8 @@ TThemedElementDetails TThemeServices::GetElementDetails(TThemedComboBox Detail) 
 }
 
 void TThemeServices::DrawElement(win::HDC DC, const TThemedElementDetails& Details, const TRect& R) const {
-    if (!Paintable(R))
+    // Without a visual style there is no element to paint: the caller draws the classic look.
+    if (!ThemesEnabled() || !Paintable(R))
         return;
     const TLook look = CurrentLook();
     QImage image = Transparent(R);

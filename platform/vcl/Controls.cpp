@@ -1238,6 +1238,8 @@ void TWinControl::CreateWnd() {
     widget->setMouseTracking(true);
     widget->setAttribute(Qt::WA_NoMousePropagation);
     widget->installEventFilter(&TWidgetAdapter::Instance());
+    if (NativePaint())
+        widget->setStyle(QtControlStyle());
     if (FParent) {
         widget->setParent(FParent->FWidget);
         widget->setVisible(false);
@@ -1359,6 +1361,9 @@ void TWinControl::ApplyColorToWidget() {
     palette.setColor(QPalette::Base, qtColor(FColor));
     palette.setColor(QPalette::Text, qtColor(FFont->Color()));
     palette.setColor(QPalette::WindowText, qtColor(FFont->Color()));
+    // The selection in the look's colours, not in those of the desktop's Qt style.
+    palette.setColor(QPalette::Highlight, qtColor(clHighlight));
+    palette.setColor(QPalette::HighlightedText, qtColor(clHighlightText));
     FWidget->setPalette(palette);
 }
 

@@ -15,6 +15,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
@@ -184,6 +186,11 @@ Qt::CursorShape QtCursorShape(TCursor c) {
 }
 
 
+QStyle* QtControlStyle() {
+    static QStyle* style = QStyleFactory::create(QStringLiteral("Fusion"));
+    return style;
+}
+
 TAdapterState& AdapterState() {
     static TAdapterState state;
     return state;
@@ -310,8 +317,11 @@ bool TWidgetAdapter::eventFilter(QObject* Watched, QEvent* Event) {
 bool TWidgetAdapter::Handle(TWinControl* Control, QWidget* Widget, QEvent* Event) {
     switch (Event->type()) {
     case QEvent::Paint:
-        if (Control->NativePaint())
-            return false;
+        if (Control->NativePaint()) {
+            SendBypassed(Widget, Event);
+            PaintFrame(Control, Widget);
+            return true;
+        }
         Paint(Control, Widget);
         return true;
     case QEvent::MouseButtonPress:
@@ -385,6 +395,14 @@ void TWidgetAdapter::Paint(TWinControl* Control, QWidget* Widget) {
     win::IntersectClipRect(dc, 0, 0, client.Right, client.Bottom);
     Control->Perform(win::WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(dc));
     Control->Perform(win::WM_PAINT, reinterpret_cast<WPARAM>(dc));
+}
+
+// The frame of a widget that painted itself (the edit's client edge) over its paint.
+void TWidgetAdapter::PaintFrame(TWinControl* Control, QWidget* Widget) {
+    QPainter painter(Widget);
+    win::HDC dc = win::CreatePainterDC(&painter);
+    Control->Perform(win::WM_NCPAINT, reinterpret_cast<WPARAM>(dc));
+    win::DeleteDC(dc);
 }
 
 void TWidgetAdapter::Mouse(TWinControl* Control, QWidget* Widget, QMouseEvent* Event) {

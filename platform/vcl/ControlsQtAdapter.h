@@ -12,6 +12,7 @@
 class QContextMenuEvent;
 class QKeyEvent;
 class QMouseEvent;
+class QStyle;
 class QWheelEvent;
 
 namespace vcl {
@@ -33,6 +34,7 @@ public:
 private:
     bool Handle(TWinControl* Control, QWidget* Widget, QEvent* Event);
     void Paint(TWinControl* Control, QWidget* Widget);
+    void PaintFrame(TWinControl* Control, QWidget* Widget);
     void Mouse(TWinControl* Control, QWidget* Widget, QMouseEvent* Event);
     void Wheel(TWinControl* Control, QWheelEvent* Event);
     void KeyPress(TWinControl* Control, QWidget* Widget, QKeyEvent* Event);
@@ -53,6 +55,10 @@ struct TAdapterState {
     QPointer<QWidget> PressedWidget;
 };
 TAdapterState& AdapterState();
+
+// The one Qt style of the widgets that paint themselves (the edit), whatever the desktop's
+// Qt style: they take the look's colours and the class library's frames on a plain face.
+QStyle* QtControlStyle();
 
 // The Qt cursor of a class-library cursor.
 Qt::CursorShape QtCursorShape(TCursor Cursor);

@@ -1,5 +1,6 @@
 #include "platform/vcl/StdCtrls.h"
 
+#include "platform/vcl/ControlsQtAdapter.h"
 #include "platform/vcl/Forms.h"
 #include "platform/win/CodePage.h"
 #include "platform/win/Gdi.h"
@@ -7,6 +8,7 @@
 
 #include <QLineEdit>
 #include <QProxyStyle>
+#include <QStyleFactory>
 
 namespace vcl {
 
@@ -249,7 +251,7 @@ namespace {
 // The password character is a style hint of Qt's edit.
 class PasswordStyle : public QProxyStyle {
 public:
-    explicit PasswordStyle(char16_t c) : Char(c) {}
+    explicit PasswordStyle(char16_t c) : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))), Char(c) {}
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                   QStyleHintReturn* returnData) const override {
         if (hint == SH_LineEdit_PasswordCharacter)
@@ -308,7 +310,7 @@ void TCustomEdit::DestroyWnd() {
     if (QLineEdit* edit = Edit()) {
         FModified = edit->isModified();
         TWinControl::SetTextBuf(win::QStringToAnsi(edit->text()));
-        edit->setStyle(nullptr);
+        edit->setStyle(QtControlStyle());
     }
     TWinControl::DestroyWnd();
 }
@@ -319,14 +321,17 @@ void TCustomEdit::ApplyEditSettings() {
         return;
     edit->setReadOnly(FReadOnly);
     edit->setMaxLength(FMaxLength > 0 ? FMaxLength : 32767);
-    edit->setFrame(FBorderStyle != bsNone);
+    // The frame is the client edge the stand-in paints (WM_NCPAINT), with the text inside it.
+    edit->setFrame(false);
+    const int edge = FBorderStyle == bsSingle ? 2 : 0;
+    edit->setContentsMargins(edge, edge, edge, edge);
     if (FPasswordChar != 0) {
         FStyle = std::make_unique<PasswordStyle>(win::Cp1252ToUnicode(static_cast<unsigned char>(FPasswordChar)));
         edit->setStyle(FStyle.get());
         edit->setEchoMode(QLineEdit::Password);
     } else {
         edit->setEchoMode(QLineEdit::Normal);
-        edit->setStyle(nullptr);
+        edit->setStyle(QtControlStyle());
         FStyle.reset();
     }
 }
@@ -488,6 +493,10 @@ void TCustomEdit::AdjustHeight() {
 }
 
 void TCustomEdit::Dispatch(TMessage& Message) {
+    if (Message.Msg == win::WM_NCPAINT) {
+        WMNCPaint(Message);
+        return;
+    }
     if (Message.Msg == CM_FONTCHANGED) {
         TWinControl::Dispatch(Message);
         if (ControlStyle().Contains(csFixedHeight))
@@ -495,6 +504,15 @@ void TCustomEdit::Dispatch(TMessage& Message) {
         return;
     }
     TWinControl::Dispatch(Message);
+}
+
+// The class library's sunken client edge around the edit.
+void TCustomEdit::WMNCPaint(TMessage& Message) {
+    auto dc = reinterpret_cast<win::HDC>(Message.WParam);
+    if (!dc || !Widget() || FBorderStyle != bsSingle)
+        return;
+    win::RECT edge{0, 0, Widget()->width(), Widget()->height()};
+    win::DrawEdge(dc, &edge, win::EDGE_SUNKEN, win::BF_RECT);
 }
 
 void TCustomEdit::DefaultHandler(TMessage& Message) {

@@ -140,6 +140,7 @@ private:
     QLineEdit* Edit() const;
     void ApplyEditSettings();
     void UpdateHeight();
+    void WMNCPaint(TMessage& Message);
 
     bool FReadOnly = false;
     int32_t FMaxLength = 0;

@@ -205,4 +205,32 @@ TEST(ElementPaintingPlaces, DrawAtTheLogicalRectangleAndNotBelowThreePixels) {
             EXPECT_EQ(Opaque(untouched.pixel(x, y)), Marker);
 }
 
+// With visual styles off (or before XP) no element exists: the painting leaves the
+// background for the classic drawing of the caller.
+class ElementsWithoutStyles : public ::testing::TestWithParam<ReleaseCase> {};
+
+TEST_P(ElementsWithoutStyles, PaintNothing) {
+    TLookProfile look(GetParam().Release, GetParam().VisualStyles);
+    for (const TThemedElementDetails details : {TThemedElementDetails{teButton, tbPushButtonNormal},
+                                                TThemedElementDetails{teToolBar, ttbButtonHot},
+                                                TThemedElementDetails{teComboBox, tcDropDownButtonNormal}}) {
+        const QImage image = Drawn(details);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                ASSERT_EQ(Opaque(image.pixel(x, y)), Marker) << x << "," << y << " of element " << details.Element;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Releases, ElementsWithoutStyles,
+                         ::testing::Values(ReleaseCase{releases::Win7, false, true, false},
+                                           ReleaseCase{releases::WinXP, false, true, false},
+                                           ReleaseCase{releases::Win2000, true, false, false}),
+                         [](const ::testing::TestParamInfo<ReleaseCase>& info) {
+                             std::string name = info.param.Release + (info.param.VisualStyles ? "_styles" : "_classic");
+                             for (char& c : name)
+                                 if (!isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
+                         });
+
 } // namespace

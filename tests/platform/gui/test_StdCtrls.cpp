@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QLineEdit>
+#include <QStyle>
 
 #include <memory>
 #include <vector>
@@ -196,6 +198,40 @@ TEST_F(StdCtrlsTest, TheTextSurvivesTheWindowBeingMadeAgain) {
     guitest::TypeText("bleibt");
     Edit->RecreateWnd();
     EXPECT_EQ(Edit->Text(), "bleibt");
+}
+
+// The edit in the form's one look: the class library's sunken client edge drawn by the
+// stand-in, a plain face in clWindow and the selection in the look's highlight colours,
+// under a fixed Qt style that the desktop's style cannot replace.
+TEST_F(StdCtrlsTest, TheEditShowsTheSunkenClientEdgeAndTheLooksSelectionColours) {
+    Edit->SetText("markiert");
+    Show();
+    Edit->SetFocus();
+    Edit->SelectAll();
+    guitest::ProcessEvents();
+    EXPECT_EQ(Edit->Widget()->style()->name(), QStringLiteral("fusion"));
+    const QImage image = Edit->Widget()->grab().toImage();
+    auto sys = [](int index) {
+        const win::COLORREF c = win::GetSysColor(index);
+        return qRgb(win::GetRValue(c), win::GetGValue(c), win::GetBValue(c));
+    };
+    const int w = image.width(), h = image.height();
+    struct EdgePixel {
+        int X, Y, Color;
+    };
+    const EdgePixel edge[] = {{5, 0, win::COLOR_BTNSHADOW},      {0, 5, win::COLOR_BTNSHADOW},
+                              {5, 1, win::COLOR_3DDKSHADOW},     {1, 5, win::COLOR_3DDKSHADOW},
+                              {5, h - 1, win::COLOR_BTNHIGHLIGHT}, {w - 1, 5, win::COLOR_BTNHIGHLIGHT},
+                              {5, h - 2, win::COLOR_3DLIGHT},    {w - 2, 5, win::COLOR_3DLIGHT}};
+    for (const EdgePixel& p : edge)
+        EXPECT_EQ(image.pixel(p.X, p.Y), sys(p.Color)) << p.X << "," << p.Y;
+    // Inside the edge: the window colour, and the look's highlight behind the selected text.
+    EXPECT_EQ(image.pixel(w - 4, h / 2), sys(win::COLOR_WINDOW));
+    int highlighted = 0;
+    for (int y = 2; y < h - 2; ++y)
+        for (int x = 2; x < w - 2; ++x)
+            highlighted += image.pixel(x, y) == sys(win::COLOR_HIGHLIGHT);
+    EXPECT_GT(highlighted, 20);
 }
 
 } // namespace
