@@ -60,6 +60,29 @@ Decimal ReadDecimal(std::string_view text, const std::string& column) {
     RaiseUnreadable(column, "'" + std::string(text) + "' ist keine Dezimalzahl", "22018");
 }
 
+void CheckDate(const Date& date) {
+    const bool valid = date.Year >= MinYear && date.Year <= MaxYear && date.Month >= 1 && date.Month <= 12 &&
+                       date.Day >= 1 &&
+                       date.Day <= vcl::MonthDays[vcl::IsLeapYear(uint16_t(date.Year))][date.Month - 1u];
+    if (!valid)
+        throw EDbError("Das Datum " + Value(date).ToString() + " gibt es nicht zwischen 0001-01-01 und 9999-12-31",
+                       ErrorKind::Other, 0, "22008");
+}
+
+void CheckTime(const Time& time, unsigned maxHour) {
+    if (time.Hour > maxHour || time.Minute > 59 || time.Second > 59 || time.Microsecond > 999999)
+        throw EDbError("Die Zeit " + Value(time).ToString() +
+                           " liegt au\xDF"
+                           "erhalb von 00:00:00 bis " +
+                           std::to_string(maxHour) + ":59:59.999999",
+                       ErrorKind::Other, 0, "22008");
+}
+
+void CheckTimeStamp(const TimeStamp& stamp) {
+    CheckDate({stamp.Year, stamp.Month, stamp.Day});
+    CheckTime({stamp.Hour, stamp.Minute, stamp.Second, stamp.Microsecond}, 23);
+}
+
 namespace {
 
 ConnectionFactory& Factory() {

@@ -178,6 +178,12 @@ public:
 Decimal ReadDecimal(std::string_view text, const std::string& column);
 // The range of the class library's date type, which every date read must fit.
 constexpr int MinYear = 1, MaxYear = 9999;
+// Checks of a value before it is bound: the servers would store a date that is not in the
+// calendar, or a part out of range, as another date or a zero date without a word.
+void CheckDate(const Date& date);
+// `maxHour` is the server's: 23 for a time of day, more where a TIME holds longer spans.
+void CheckTime(const Time& time, unsigned maxHour);
+void CheckTimeStamp(const TimeStamp& stamp);
 
 // A new, unopened connection of the dialect's back-end, or what the installed factory makes.
 std::unique_ptr<Connection> CreateConnection(Dialect dialect);

@@ -5,7 +5,6 @@
 #include <ibase.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <type_traits>
@@ -26,7 +25,6 @@ constexpr int64_t kConnectionCodes[] = {335544648, 335544721, 335544726, 3355448
 
 constexpr int kDialect = 3;
 constexpr int kTicksPerSecond = ISC_TIME_SECONDS_PRECISION; // 10000
-constexpr int64_t kTicksPerDay = 86400LL * kTicksPerSecond;
 // Day number of 1858-11-17, where ISC_DATE counts from, relative to 1970-01-01.
 constexpr int64_t kIscEpoch = -40587;
 
@@ -60,17 +58,9 @@ ISC_DATE EncodeDate(int y, unsigned m, unsigned d) {
 }
 
 // Ticks of 1/10000 s, the microseconds cut to that unit: rounding up would carry the last
-// moments of a day into the next one, and of 9999-12-31 out of range. A time beyond the day
-// (another server's TIME holds hours past 23) raises rather than wrap.
+// moments of a day into the next one, and of 9999-12-31 out of range.
 int64_t EncodeTicks(unsigned h, unsigned mi, unsigned s, uint32_t us) {
-    int64_t ticks = (int64_t(h) * 3600 + mi * 60 + s) * kTicksPerSecond + us / 100;
-    if (ticks >= kTicksPerDay || mi > 59 || s > 59 || us > 999999) {
-        char text[48];
-        std::snprintf(text, sizeof text, "%02u:%02u:%02u.%06u", h, mi, s, us);
-        throw EDbError(std::string("Die Zeit ") + text + " liegt nicht innerhalb eines Tages", ErrorKind::Other, 0,
-                       "22008");
-    }
-    return ticks;
+    return (int64_t(h) * 3600 + mi * 60 + s) * kTicksPerSecond + us / 100;
 }
 
 Time DecodeTime(ISC_TIME t) {
@@ -521,18 +511,21 @@ void FirebirdStatement::BindOne(XSQLVAR& var, const XSQLVAR& described, const Va
         break;
     case Value::Kind::Date: {
         const Date& d = value.AsDate();
+        CheckDate(d);
         ISC_DATE i = EncodeDate(d.Year, d.Month, d.Day);
         fixed(SQL_TYPE_DATE, &i, sizeof i);
         break;
     }
     case Value::Kind::Time: {
         const Time& t = value.AsTime();
+        CheckTime(t, 23);
         ISC_TIME i = ISC_TIME(EncodeTicks(t.Hour, t.Minute, t.Second, t.Microsecond));
         fixed(SQL_TYPE_TIME, &i, sizeof i);
         break;
     }
     case Value::Kind::TimeStamp: {
         const TimeStamp& t = value.AsTimeStamp();
+        CheckTimeStamp(t);
         ISC_TIMESTAMP ts;
         ts.timestamp_date = EncodeDate(t.Year, t.Month, t.Day);
         ts.timestamp_time = ISC_TIME(EncodeTicks(t.Hour, t.Minute, t.Second, t.Microsecond));

@@ -113,12 +113,21 @@ ColumnInfo DescribeColumn(const MYSQL_FIELD& f) {
     return c;
 }
 
+// The server's zero date, which it stores and gives back as it is.
+bool IsZeroDate(uint16_t year, uint16_t month, uint16_t day) {
+    return year == 0 && month == 0 && day == 0;
+}
+
+constexpr unsigned kMaxTimeHour = 838;
+
 MYSQL_TIME ToMysqlTime(const Value& v) {
     MYSQL_TIME t;
     std::memset(&t, 0, sizeof t);
     switch (v.GetKind()) {
     case Value::Kind::Date: {
         const Date& d = v.AsDate();
+        if (!IsZeroDate(uint16_t(d.Year), d.Month, d.Day))
+            CheckDate(d);
         t.year = unsigned(d.Year);
         t.month = d.Month;
         t.day = d.Day;
@@ -127,6 +136,7 @@ MYSQL_TIME ToMysqlTime(const Value& v) {
     }
     case Value::Kind::Time: {
         const Time& x = v.AsTime();
+        CheckTime(x, kMaxTimeHour);
         // The wire holds the hours of a day in one byte and the whole days apart.
         t.day = x.Hour / 24u;
         t.hour = x.Hour % 24u;
@@ -138,6 +148,8 @@ MYSQL_TIME ToMysqlTime(const Value& v) {
     }
     default: {
         const TimeStamp& x = v.AsTimeStamp();
+        if (!IsZeroDate(uint16_t(x.Year), x.Month, x.Day) || x.Hour || x.Minute || x.Second || x.Microsecond)
+            CheckTimeStamp(x);
         t.year = unsigned(x.Year);
         t.month = x.Month;
         t.day = x.Day;

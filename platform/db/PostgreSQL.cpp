@@ -329,6 +329,7 @@ Encoded Encode(const Value& v) {
         break;
     case Value::Kind::Date: {
         const Date& d = v.AsDate();
+        CheckDate(d);
         std::snprintf(b, sizeof b, "%04d-%02u-%02u", d.Year, d.Month, d.Day);
         e.Type = kDate;
         e.Text = b;
@@ -336,6 +337,8 @@ Encoded Encode(const Value& v) {
     }
     case Value::Kind::Time: {
         const Time& t = v.AsTime();
+        // The server's own TIME reaches 24:00:00 and refuses what lies beyond.
+        CheckTime(t, 24);
         std::snprintf(b, sizeof b, "%02u:%02u:%02u.%06u", t.Hour, t.Minute, t.Second, t.Microsecond);
         e.Type = kTime;
         e.Text = b;
@@ -343,6 +346,7 @@ Encoded Encode(const Value& v) {
     }
     case Value::Kind::TimeStamp: {
         const TimeStamp& t = v.AsTimeStamp();
+        CheckTimeStamp(t);
         std::snprintf(b, sizeof b, "%04d-%02u-%02u %02u:%02u:%02u.%06u", t.Year, t.Month, t.Day, t.Hour, t.Minute,
                       t.Second, t.Microsecond);
         e.Type = kTimestamp;

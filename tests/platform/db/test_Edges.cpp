@@ -49,6 +49,9 @@ std::vector<Edge> FirebirdEdges() {
          TimeStamp{1, 1, 1, 0, 0, 0, 99}},
         {"DateFirst", "date", "'0001-01-01'", Date{1, 1, 1}, Date{1, 1, 1}},
         {"DateLast", "date", "'9999-12-31'", Date{9999, 12, 31}, Date{9999, 12, 31}},
+        {"DatePastTheLast", "date", "", std::nullopt, Date{10000, 1, 1}, true},
+        {"DateNotInTheCalendar", "date", "", std::nullopt, Date{2023, 2, 29}, true},
+        {"TimeStampPastTheDay", "timestamp", "", std::nullopt, TimeStamp{2024, 1, 1, 24, 0, 0, 0}, true},
         {"BigIntLargest", "bigint", "9223372036854775807", Value(INT64_MAX), Value(INT64_MAX)},
         {"BigIntSmallest", "bigint", "-9223372036854775808", Value(INT64_MIN), Value(INT64_MIN)},
         {"NumericLargest", "numeric(18,4)", "922337203685477.5807", Dec("922337203685477.5807"),
@@ -92,6 +95,11 @@ std::vector<Edge> PostgreSQLEdges() {
          TimeStamp{9999, 12, 31, 23, 59, 59, 999999}, TimeStamp{9999, 12, 31, 23, 59, 59, 999999}},
         {"TimeLastTickOfTheDay", "time(6)", "'23:59:59.999999'", Time{23, 59, 59, 999999}, Time{23, 59, 59, 999999}},
         {"TimeEndOfTheDay", "time(6)", "'24:00:00'", Time{24, 0, 0, 0}, Time{24, 0, 0, 0}},
+        {"TimePastTheEndOfTheDay", "time(6)", "", std::nullopt, Time{24, 0, 0, 1}, true},
+        {"DatePastTheLast", "date", "", std::nullopt, Date{10000, 1, 1}, true},
+        {"DateNotInTheCalendar", "date", "", std::nullopt, Date{2023, 2, 29}, true},
+        {"TimeStampMicrosecondsPastTheSecond", "timestamp(6)", "", std::nullopt,
+         TimeStamp{2024, 1, 1, 0, 0, 0, 1000000}, true},
     };
 }
 
@@ -119,11 +127,18 @@ std::vector<Edge> MariaDBEdges() {
         {"TimeNegative", "time(6)", "'-01:02:03.5'", std::nullopt, std::nullopt, false, "-01:02:03.500000"},
         {"TimeNegativeTick", "time(6)", "'-00:00:00.000001'", std::nullopt, std::nullopt, false, negative},
         {"TimeLongest", "time(6)", "'838:59:59.999999'", Time{838, 59, 59, 999999}, Time{838, 59, 59, 999999}},
+        {"TimePastTheLongest", "time(6)", "", std::nullopt, Time{839, 0, 0, 0}, true},
         {"TimeLastTickOfTheDay", "time(6)", "'23:59:59.999999'", Time{23, 59, 59, 999999}, Time{23, 59, 59, 999999}},
         {"DateFirst", "date", "'0001-01-01'", Date{1, 1, 1}, Date{1, 1, 1}},
         {"DateLast", "date", "'9999-12-31'", Date{9999, 12, 31}, Date{9999, 12, 31}},
         {"TimeStampLastMoment", "datetime(6)", "'9999-12-31 23:59:59.999999'",
          TimeStamp{9999, 12, 31, 23, 59, 59, 999999}, TimeStamp{9999, 12, 31, 23, 59, 59, 999999}},
+        {"TimeStampPastTheDay", "datetime(6)", "", std::nullopt, TimeStamp{2024, 1, 1, 24, 0, 0, 0}, true},
+        {"DatePastTheLast", "date", "", std::nullopt, Date{10000, 1, 1}, true},
+        {"DateNotInTheCalendar", "date", "", std::nullopt, Date{2023, 2, 29}, true},
+        // The server's zero date stays what it is both ways.
+        {"ZeroDate", "date", "'0000-00-00'", Date{0, 0, 0}, Date{0, 0, 0}},
+        {"ZeroTimeStamp", "datetime(6)", "'0000-00-00 00:00:00'", TimeStamp{}, TimeStamp{}},
     };
 }
 
