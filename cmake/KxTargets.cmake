@@ -28,13 +28,16 @@ function(kx_folder_library name dir)
     kx_library(${name} SOURCES ${sources} DEPS ${ARG_DEPS})
 endfunction()
 
-# kx_test(NAME DIR [DEPS target...] [FIXTURE fixture] [ENVIRONMENT VAR=value...])
+# kx_test(NAME DIR [GUI] [DEPS target...] [FIXTURE fixture] [ENVIRONMENT VAR=value...])
 # One GoogleTest executable from every .cpp file of a test folder. Each test runs with
 # HOME, the XDG folders and the platform's KX_ folders pointed into the build tree, so
 # that no test touches the machine's real files. FIXTURE names a CTest fixture (such as the
-# database servers) that every test of the executable requires.
+# database servers) that every test of the executable requires. GUI tests run on the GUI
+# harness (kx_gui_testing, which brings the main) in its environment (KX_GUI_TEST_ENV).
+# CTest names a test "<executable>.<suite>.<test>" and labels it with the executable, so
+# that `ctest -R test_controls\.` or `ctest -L test_controls` picks one executable.
 function(kx_test name dir)
-    cmake_parse_arguments(ARG "" "FIXTURE" "DEPS;ENVIRONMENT" ${ARGN})
+    cmake_parse_arguments(ARG "GUI" "FIXTURE" "DEPS;ENVIRONMENT" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
     if(NOT sources)
         return()
@@ -42,7 +45,12 @@ function(kx_test name dir)
     add_executable(${name} ${sources})
     target_compile_options(${name} PRIVATE ${KX_WARNINGS})
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+    if(ARG_GUI)
+        target_link_libraries(${name} PRIVATE ${ARG_DEPS} kx_gui_testing GTest::gtest GTest::gmock)
+        list(APPEND ARG_ENVIRONMENT ${KX_GUI_TEST_ENV})
+    else()
+        target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+    endif()
     set(home ${CMAKE_BINARY_DIR}/testenv/${name})
     file(MAKE_DIRECTORY ${home}/config ${home}/data ${home}/cache ${home}/runtime ${home}/registry
          ${home}/session)
@@ -52,9 +60,11 @@ function(kx_test name dir)
         HOME=${home} XDG_CONFIG_HOME=${home}/config XDG_DATA_HOME=${home}/data XDG_CACHE_HOME=${home}/cache
         XDG_RUNTIME_DIR=${home}/runtime KX_REGISTRY_DIR=${home}/registry KX_SESSION_DIR=${home}/session
         KX_FIXTURES_DIR=${PROJECT_SOURCE_DIR}/tests/fixtures TZ=Europe/Berlin LC_ALL=C.UTF-8 ${ARG_ENVIRONMENT})
-    set(extra)
+    set(properties LABELS ${name})
     if(ARG_FIXTURE)
-        set(extra PROPERTIES FIXTURES_REQUIRED ${ARG_FIXTURE})
+        list(APPEND properties FIXTURES_REQUIRED ${ARG_FIXTURE})
     endif()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 ${extra})
+    # The case names come from the tests' name generators; gtest's printed parameter
+    # values (raw bytes for most structures) stay out of the names.
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_PREFIX ${name}. NO_PRETTY_VALUES PROPERTIES ${properties})
 endfunction()

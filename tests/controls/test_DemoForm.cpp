@@ -9,6 +9,7 @@
 #include "controls/kxThemes.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
+#include "tests/fixtures/gui/GuiHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -76,22 +77,6 @@ public:
     TImage* Image;
 };
 
-// The controls' tests have no GUI harness of their own; these do what its screenshot hook
-// and its show-and-activate do.
-bool ShowForScreenshot(TCustomForm* Form) {
-    if (!qEnvironmentVariableIsSet("KX_SCREENSHOT"))
-        return false;
-    Form->Show();
-    Application->Run();
-    return true;
-}
-
-void ShowAndActivate(TCustomForm* Form) {
-    Form->Show();
-    for (int i = 0; i < 20 && !Form->Active(); ++i)
-        QApplication::processEvents();
-}
-
 class ControlsDemoForm : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -118,9 +103,9 @@ uint32_t Rgb(TColor Color) {
 
 TEST_F(ControlsDemoForm, RendersLabelsPictureAndThemedFrame) {
     TDemoForm form(nullptr);
-    if (ShowForScreenshot(&form))
+    if (guitest::ShowForScreenshot(&form))
         GTEST_SKIP() << "the picture for tools/screenshot is taken";
-    ShowAndActivate(&form);
+    guitest::ShowAndActivate(&form);
 
     // Auto-sized labels: the HTML label measures its text without the tags.
     EXPECT_GT(form.Label->Width(), 0);

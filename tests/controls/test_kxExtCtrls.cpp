@@ -2,6 +2,8 @@
 // TkxCustomControl and the self-releasing reference count.
 #include "controls/kxExtCtrls.h"
 
+#include "tests/fixtures/CaseName.h"
+
 #include "Runtime/kxRegistry.h"
 #include "platform/win/CodePage.h"
 #include "platform/win/Registry.h"
@@ -131,7 +133,12 @@ INSTANTIATE_TEST_SUITE_P(
                       LookColours{releases::Vista, true, '\x95', TColor(0x00AD7B3D), TColor(0x00D1B499)},
                       LookColours{releases::WinXP, true, '\x95', TColor(0x00B99D7F), TColor(0x009C9B92)},
                       LookColours{releases::Win7, false, '*', clBtnShadow, clBtnShadow},
-                      LookColours{releases::Win2000, true, '*', clBtnShadow, clBtnShadow}));
+                      LookColours{releases::Win2000, true, '*', clBtnShadow, clBtnShadow}),
+                         [](const auto& info) {
+                             using namespace testnames;
+                             const auto& c = info.param;
+                             return Join(Text(c.Release), Flag(c.Styles, "Styles", "Classic"));
+                         });
 
 TEST(ExtCtrlsText, PasswordCharIsTheBulletOfTheCodePage) {
     EXPECT_EQ(win::AnsiToWide(std::string(1, '\x95')), u"\u2022");

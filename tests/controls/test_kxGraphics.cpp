@@ -1,5 +1,7 @@
 #include "controls/kxGraphics.h"
 
+#include "tests/fixtures/CaseName.h"
+
 #include "test_kxXPUtilsLook.h"
 
 #include "platform/vcl/Forms.h"
@@ -56,7 +58,12 @@ INSTANTIATE_TEST_SUITE_P(Percentages, NewColorCases,
                                            ColorCase{vcl::clBlack, 10, 0x1A1A1A}, ColorCase{vcl::clBlack, 30, 0x4C4C4C},
                                            ColorCase{0x000080, 50, 0x8080C0},
                                            // Below the contract: no channel falls below its value.
-                                           ColorCase{0x808080, -20, 0x808080}));
+                                           ColorCase{0x808080, -20, 0x808080}),
+                         [](const auto& info) {
+                             using namespace testnames;
+                             const auto& c = info.param;
+                             return Join(Hex(c.Color), Number(c.Amount));
+                         });
 
 TEST(NewColor, ASystemColourIsTakenAsItsRGBValue) {
     TLookProfile look(releases::Win7, true);
@@ -72,7 +79,12 @@ TEST_P(ShadeColorCases, DarkensGreenByTwoLessAndStaysInRange) {
 INSTANTIATE_TEST_SUITE_P(Amounts, ShadeColorCases,
                          ::testing::Values(ColorCase{0x808080, 20, 0x6C6E6C}, ColorCase{0x808080, 0, 0x808280},
                                            ColorCase{vcl::clBlack, 20, 0x000000}, ColorCase{0x0A0A0A, 11, 0x000100},
-                                           ColorCase{vcl::clWhite, -10, 0xFFFFFF}, ColorCase{0x102030, 16, 0x001220}));
+                                           ColorCase{vcl::clWhite, -10, 0xFFFFFF}, ColorCase{0x102030, 16, 0x001220}),
+                         [](const auto& info) {
+                             using namespace testnames;
+                             const auto& c = info.param;
+                             return Join(Hex(c.Color), Number(c.Amount));
+                         });
 
 TEST(CompareColors, ComparesTheRGBValues) {
     TLookProfile look(releases::Win7, true);
@@ -105,7 +117,12 @@ INSTANTIATE_TEST_SUITE_P(Texts, StringToColorCases,
                                            StringColorCase{"clNone", vcl::clNone},
                                            // Numbers go to the class library's conversion.
                                            StringColorCase{"-16777201", vcl::clBtnFace},
-                                           StringColorCase{"$00FF00", 0x00FF00}, StringColorCase{"255", 255}));
+                                           StringColorCase{"$00FF00", 0x00FF00}, StringColorCase{"255", 255}),
+                         [](const auto& info) {
+                             using namespace testnames;
+                             const auto& c = info.param;
+                             return Text(c.Text);
+                         });
 
 TEST(StringToColor, ATextThatIsNeitherIdentifierNorNumberRaises) {
     EXPECT_THROW(StringToColor("clNoSuchColour"), vcl::EConvertError);
@@ -158,7 +175,12 @@ INSTANTIATE_TEST_SUITE_P(
     Releases, FontOfRelease,
     ::testing::Values(ReleaseFontCase{wvWin2000, "Tahoma", -11}, ReleaseFontCase{wvWinXP, "Tahoma", -11},
                       ReleaseFontCase{wvWin2003R2, "Tahoma", -11}, ReleaseFontCase{wvWinVista, "Segoe UI", -12},
-                      ReleaseFontCase{wvWin7, "Segoe UI", -12}, ReleaseFontCase{wvWin8, "Segoe UI", -12}));
+                      ReleaseFontCase{wvWin7, "Segoe UI", -12}, ReleaseFontCase{wvWin8, "Segoe UI", -12}),
+                         [](const auto& info) {
+                             using namespace testnames;
+                             const auto& c = info.param;
+                             return Join("Version", Number(c.Version), Text(c.Name));
+                         });
 
 struct SizeCase {
     int32_t Height;
@@ -178,7 +200,12 @@ TEST_P(FontPropSize, IsThePointSizeAtTheScreensResolution) {
 
 INSTANTIATE_TEST_SUITE_P(Heights, FontPropSize,
                          ::testing::Values(SizeCase{-12, 9}, SizeCase{-11, 8}, SizeCase{-16, 12}, SizeCase{13, -10},
-                                           SizeCase{0, 0}));
+                                           SizeCase{0, 0}),
+                         [](const auto& info) {
+                             using namespace testnames;
+                             const auto& c = info.param;
+                             return Join("Height", Number(c.Height));
+                         });
 
 class DefaultFont : public ::testing::Test {
 protected:
@@ -258,7 +285,12 @@ INSTANTIATE_TEST_SUITE_P(Texts, CalcRectCases,
                                            CalcCase{"Hello", win::DT_SINGLELINE, 10, {0, 0, 39, 13}},
                                            CalcCase{"a\r\nbb", 0, 0, {0, 0, 21, 26}},
                                            CalcCase{"aaaa bbbb cccc", win::DT_WORDBREAK, 60, {0, 0, 63, 26}},
-                                           CalcCase{"aaaa bbbb cccc", win::DT_WORDBREAK, 200, {0, 0, 93, 13}}));
+                                           CalcCase{"aaaa bbbb cccc", win::DT_WORDBREAK, 200, {0, 0, 93, 13}}),
+                         [](const auto& info) {
+                             using namespace testnames;
+                             const auto& c = info.param;
+                             return Join(Text(c.Text), Hex(c.Flags), Number(c.MaxWidth));
+                         });
 
 TEST_F(TextMeasuring, TheFontFormMeasuresOnTheScreenInThatFont) {
     win::SetDefaultTextMeasurer(&FMeasurer);
@@ -477,7 +509,12 @@ TEST_P(VistaBand, PaintsTheRowsTheBandAndItsRightColumn) {
 
 INSTANTIATE_TEST_SUITE_P(Bands, VistaBand,
                          ::testing::Values(BandCase{{0, 0, 40, 30}, 10}, BandCase{{5, 2, 33, 40}, 11},
-                                           BandCase{{0, 0, 300, 60}, 28}));
+                                           BandCase{{0, 0, 300, 60}, 28}),
+                         [](const auto& info) {
+                             using namespace testnames;
+                             const auto& c = info.param;
+                             return Rect(c.Rect);
+                         });
 
 } // namespace
 
@@ -505,7 +542,12 @@ TEST_P(JpegResources, AreLoadedFromTypeJPEGElseJPG) {
 INSTANTIATE_TEST_SUITE_P(Names, JpegResources,
                          ::testing::Values(JpegResourceCase{"KXTESTPICTURE", 8, 6},
                                            JpegResourceCase{"kxtestpicture", 8, 6},
-                                           JpegResourceCase{"KXTESTJPGONLY", 12, 3}));
+                                           JpegResourceCase{"KXTESTJPGONLY", 12, 3}),
+                         [](const auto& info) {
+                             using namespace testnames;
+                             const auto& c = info.param;
+                             return Text(c.Name);
+                         });
 
 TEST(JpegResource, ANameOfNeitherTypeRaisesTheResourceError) {
     EXPECT_THROW(GetJPEGResource("KXNOSUCHPICTURE"), vcl::EResNotFound);

@@ -1,5 +1,7 @@
 #include "controls/kxHtmlText.h"
 
+#include "tests/fixtures/CaseName.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -101,7 +103,12 @@ INSTANTIATE_TEST_SUITE_P(Names, HtmlColors,
                          ::testing::Values(ColorCase{"red", 0x0000FF}, ColorCase{"Maroon", 0x000080},
                                            ColorCase{"clNavy", 0x800000}, ColorCase{"CLnavy", 0x800000},
                                            ColorCase{"$FF0000", 0xFF0000}, ColorCase{"$0000FF", 0x0000FF},
-                                           ColorCase{"255", 0}, ColorCase{"nosuchcolour", 0}, ColorCase{"", 0}));
+                                           ColorCase{"255", 0}, ColorCase{"nosuchcolour", 0}, ColorCase{"", 0}),
+                         [](const auto& info) {
+                             using namespace testnames;
+                             const auto& c = info.param;
+                             return Text(c.Name);
+                         });
 
 TEST_F(HtmlText, TheColourClosingGoesBackToTheCallsDefault) {
     FCanvas.Font()->SetColor(vcl::clGreen);
@@ -137,7 +144,12 @@ INSTANTIATE_TEST_SUITE_P(Stops, HtmlTabs,
                                            TabCase{"ab\tx", 0, 20}, // 12 -> 20
                                            TabCase{"\t\tx", 0, 20}, // two stops
                                            TabCase{"\tx", 5, 10},   // stops count from 0
-                                           TabCase{"<b>a</b>\tx", 0, 10}));
+                                           TabCase{"<b>a</b>\tx", 0, 10}),
+                         [](const auto& info) {
+                             using namespace testnames;
+                             const auto& c = info.param;
+                             return Join(Text(c.Text), "From", Number(c.Left));
+                         });
 
 TEST_F(HtmlText, ATabWithoutStopsMovesNothing) {
     int width = 0;
@@ -206,7 +218,12 @@ INSTANTIATE_TEST_SUITE_P(Texts, HtmlContains,
                          ::testing::Values(ContainsCase{"", false}, ContainsCase{"plain", false},
                                            ContainsCase{"<c:red>red", false}, ContainsCase{"a</b>", false},
                                            ContainsCase{"<B>x", true}, ContainsCase{"x<i>", true},
-                                           ContainsCase{"<U>", true}, ContainsCase{"<c:red>a</C>", true}));
+                                           ContainsCase{"<U>", true}, ContainsCase{"<c:red>a</C>", true}),
+                         [](const auto& info) {
+                             using namespace testnames;
+                             const auto& c = info.param;
+                             return Text(c.Text);
+                         });
 
 TEST(HtmlTags, TheOneFormsMovePastTheMatch) {
     const std::string text = "x<B>y<c:red>";
@@ -249,7 +266,12 @@ TEST_P(HtmlCalc, GivesExtentsAndKeepsTopAndLeft) {
 INSTANTIATE_TEST_SUITE_P(Texts, HtmlCalc,
                          ::testing::Values(CalcCase{"ab\r\n<b>abcd</b>", false, {5, 7, 26, 26}},
                                            CalcCase{"ab\r\n<b>abcd</b>", true, {79, 7, 26, 26}},
-                                           CalcCase{"", false, {5, 7, 0, 0}}));
+                                           CalcCase{"", false, {5, 7, 0, 0}}),
+                         [](const auto& info) {
+                             using namespace testnames;
+                             const auto& c = info.param;
+                             return Join(Text(c.Text), Flag(c.RightAligned, "Right", "Left"));
+                         });
 
 TEST_F(HtmlText, MeasuringLeavesTheStylesOfTheTagsOnTheFont) {
     FCanvas.Font()->SetStyle({});
@@ -292,7 +314,12 @@ TEST_P(HtmlPlacement, LinesGoByAlignmentAndLayout) {
 INSTANTIATE_TEST_SUITE_P(Matrix, HtmlPlacement,
                          ::testing::Values(PlaceCase{0, 0, {0, 0}, {0, 13}}, PlaceCase{0, 1, {0, 12}, {0, 25}},
                                            PlaceCase{0, 2, {0, 24}, {0, 37}}, PlaceCase{1, 0, {86, 0}, {74, 13}},
-                                           PlaceCase{2, 0, {43, 0}, {37, 13}}, PlaceCase{2, 2, {43, 24}, {37, 37}}));
+                                           PlaceCase{2, 0, {43, 0}, {37, 13}}, PlaceCase{2, 2, {43, 24}, {37, 37}}),
+                         [](const auto& info) {
+                             using namespace testnames;
+                             const auto& c = info.param;
+                             return Join("Alignment", Number(c.Alignment), "Layout", Number(c.Layout));
+                         });
 
 TEST_F(HtmlText, DrawingFillsTheRectangleWithTheBrushAndKeepsTheEntryColourAsDefault) {
     FCanvas.Brush()->SetColor(vcl::clYellow);

@@ -1,5 +1,7 @@
 #include "controls/kxLabels.h"
 
+#include "tests/fixtures/CaseName.h"
+
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
 
@@ -103,7 +105,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Without a position a 0 equals the unused size and is ignored.
         std::vector<ShadowStep>{{false, 0, 1, 0, 1}, {true, spLeftBottom, 1, 1, 1}},
         // Moving from one position to another keeps the size.
-        std::vector<ShadowStep>{{false, 2, 2, 0, 2}, {true, spLeftTop, 2, 2, 2}, {true, spRightTop, 2, 2, 2}}));
+        std::vector<ShadowStep>{{false, 2, 2, 0, 2}, {true, spLeftTop, 2, 2, 2}, {true, spRightTop, 2, 2, 2}}),
+                         [](const auto& info) { return testnames::Join("Sequence", testnames::Number(info.index)); });
 
 TEST_F(Labels, EllipsisAndAutoSizeExcludeEachOther) {
     TestLabel label(nullptr);
@@ -122,6 +125,8 @@ struct FitCase {
     int Height;
 };
 
+constexpr const char* kPositionNames[] = {"None", "LeftTop", "LeftBottom", "RightBottom", "RightTop"};
+
 class AutoSizes : public Labels, public ::testing::WithParamInterface<FitCase> {};
 
 // "abc" is 18 by 13 from x = 1; measuring adds 1 and the shadow's rectangle.
@@ -136,7 +141,12 @@ TEST_P(AutoSizes, TheBoundsHoldTheTextAndItsShadow) {
 
 INSTANTIATE_TEST_SUITE_P(Shadows, AutoSizes,
                          ::testing::Values(FitCase{spNone, 1, 20, 13}, FitCase{spRightBottom, 2, 22, 15},
-                                           FitCase{spLeftTop, 1, 20, 13}));
+                                           FitCase{spLeftTop, 1, 20, 13}),
+                         [](const auto& info) {
+                             using namespace testnames;
+                             const auto& c = info.param;
+                             return Join(kPositionNames[c.Position], "Size", Number(c.Size));
+                         });
 
 TEST_F(Labels, AnEmptyCaptionMeasuresOneBlankLine) {
     TestLabel label(nullptr);
@@ -237,7 +247,12 @@ TEST_P(AngleSizes, TurnedTextMeasuresItsTurnedBox) {
 
 INSTANTIATE_TEST_SUITE_P(Angles, AngleSizes,
                          ::testing::Values(AngleFit{ang90, 1 + 13, 60}, AngleFit{ang180, 1 + 60, 13},
-                                           AngleFit{ang270, 1 + 13, 60}));
+                                           AngleFit{ang270, 1 + 13, 60}),
+                         [](const auto& info) {
+                             using namespace testnames;
+                             const auto& c = info.param;
+                             return Join("Angle", Number(90 * int(c.Angle)));
+                         });
 
 TEST_F(Labels, TheAcceleratorFallsBackToOnClick) {
     TestLabel label(nullptr);
@@ -275,6 +290,8 @@ struct LayoutCase {
     int Top;
 };
 
+constexpr const char* kLayoutNames[] = {"Top", "Center", "Bottom"};
+
 class LabelLayouts : public Labels, public ::testing::WithParamInterface<LayoutCase> {};
 
 // A 40 pixel high label; one line is 13 high.
@@ -294,7 +311,12 @@ TEST_P(LabelLayouts, TheTextMovesDownByTheRoomTheLayoutGives) {
 
 INSTANTIATE_TEST_SUITE_P(Layouts, LabelLayouts,
                          ::testing::Values(LayoutCase{vcl::tlTop, 0}, LayoutCase{vcl::tlCenter, 13},
-                                           LayoutCase{vcl::tlBottom, 27}));
+                                           LayoutCase{vcl::tlBottom, 27}),
+                         [](const auto& info) {
+                             using namespace testnames;
+                             const auto& c = info.param;
+                             return std::string(kLayoutNames[c.Layout]);
+                         });
 
 TEST_F(Labels, AnOpaqueLabelFillsItsClientAreaWithItsColour) {
     TestLabel label(nullptr);
@@ -518,6 +540,11 @@ INSTANTIATE_TEST_SUITE_P(Captions, HtmlPlainText,
                          ::testing::Values(PlainCase{"<b>Bold</b><c:red>Red</c>Plain", "BoldRedPlain"},
                                            PlainCase{"<I>a</i><U>b</U></C>", "ab"}, PlainCase{"<C:$0000FF>x", "x"},
                                            PlainCase{"a<x>b", "a<x>b"}, PlainCase{"a<c:red", "a<c:red"},
-                                           PlainCase{"", ""}));
+                                           PlainCase{"", ""}),
+                         [](const auto& info) {
+                             using namespace testnames;
+                             const auto& c = info.param;
+                             return Text(c.Caption);
+                         });
 
 } // namespace

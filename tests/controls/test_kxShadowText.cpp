@@ -1,5 +1,7 @@
 #include "controls/kxShadowText.h"
 
+#include "tests/fixtures/CaseName.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -20,6 +22,8 @@ struct ShadowCase {
     TRect Expected;
 };
 
+constexpr const char* kPositionNames[] = {"None", "LeftTop", "LeftBottom", "RightBottom", "RightTop"};
+
 class ShadowRects : public ::testing::TestWithParam<ShadowCase> {};
 
 TEST_P(ShadowRects, TheShadowMovesByTheOffsetInItsDirection) {
@@ -30,7 +34,12 @@ INSTANTIATE_TEST_SUITE_P(Positions, ShadowRects,
                          ::testing::Values(ShadowCase{spNone, {10, 20, 30, 40}}, ShadowCase{spLeftTop, {8, 18, 28, 38}},
                                            ShadowCase{spLeftBottom, {8, 22, 28, 42}},
                                            ShadowCase{spRightBottom, {12, 22, 32, 42}},
-                                           ShadowCase{spRightTop, {12, 18, 32, 38}}));
+                                           ShadowCase{spRightTop, {12, 18, 32, 38}}),
+                         [](const auto& info) {
+                             using namespace testnames;
+                             const auto& c = info.param;
+                             return std::string(kPositionNames[c.Position]);
+                         });
 
 TEST_F(ShadowText, TheShadowIsDrawnFirstInItsColourThenTheTextInTheTextColour) {
     win::HDC dc = FCanvas.Handle();
@@ -76,7 +85,12 @@ TEST_P(AngleMeasure, TheBoxTurnsWithTheTextAndTheOriginIsInTheBox) {
 
 INSTANTIATE_TEST_SUITE_P(Angles, AngleMeasure,
                          ::testing::Values(MeasureCase{90, {0, 60, 13, 60}}, MeasureCase{180, {60, 13, 60, 13}},
-                                           MeasureCase{270, {13, 0, 13, 60}}, MeasureCase{0, {0, 0, 60, 13}}));
+                                           MeasureCase{270, {13, 0, 13, 60}}, MeasureCase{0, {0, 0, 60, 13}}),
+                         [](const auto& info) {
+                             using namespace testnames;
+                             const auto& c = info.param;
+                             return Join("Degrees", Number(c.Degrees));
+                         });
 
 struct PlaceCase {
     int Degrees;
@@ -85,6 +99,10 @@ struct PlaceCase {
     int X;
     int Y;
 };
+
+constexpr const char* kLayoutNames[] = {"Top", "Center", "Bottom"};
+
+constexpr const char* kAlignmentNames[] = {"Left", "Right", "Center"};
 
 class AnglePlacement : public ShadowText, public ::testing::WithParamInterface<PlaceCase> {};
 
@@ -108,7 +126,12 @@ INSTANTIATE_TEST_SUITE_P(
                       PlaceCase{270, vcl::taLeftJustify, vcl::tlTop, 98, 0},
                       PlaceCase{270, vcl::taRightJustify, vcl::tlCenter, 56, 20}, // 55.5 rounds to 56
                       PlaceCase{270, vcl::taCenter, vcl::tlBottom, 13, 10},
-                      PlaceCase{0, vcl::taLeftJustify, vcl::tlCenter, 19, 34})); // 33.5 rounds to 34
+                      PlaceCase{0, vcl::taLeftJustify, vcl::tlCenter, 19, 34}),
+                         [](const auto& info) {
+                             using namespace testnames;
+                             const auto& c = info.param;
+                             return Join(Number(c.Degrees), kAlignmentNames[c.Alignment], kLayoutNames[c.Layout]);
+                         }); // 33.5 rounds to 34
 
 TEST_F(ShadowText, DoTextOutWritesInTheColourOverAClearBackground) {
     FCanvas.Brush()->SetStyle(vcl::bsSolid);

@@ -1,5 +1,7 @@
 #include "controls/kxThemeServices.h"
 
+#include "tests/fixtures/CaseName.h"
+
 #include "controls/kxXPUtils.h"
 
 #include "test_kxXPUtilsLook.h"
@@ -53,7 +55,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ReleaseCase{releases::Win2000, true, false, false},
                       ReleaseCase{releases::WinXP, true, true, true}, ReleaseCase{releases::WinXP, false, true, false},
                       ReleaseCase{releases::Vista, true, true, true}, ReleaseCase{releases::Win7, true, true, true},
-                      ReleaseCase{releases::Win7, false, true, false}, ReleaseCase{releases::Win8, true, true, true}));
+                      ReleaseCase{releases::Win7, false, true, false}, ReleaseCase{releases::Win8, true, true, true}),
+                         [](const auto& info) {
+                             using namespace testnames;
+                             const auto& c = info.param;
+                             return Join(Text(c.Release), Flag(c.VisualStyles, "Styles", "Classic"));
+                         });
 
 TEST(ElementDetails, NameTheElementAndItsState) {
     TThemeServices services;
@@ -68,6 +75,8 @@ struct ContentCase {
     TRect Expected;
 };
 
+constexpr const char* kElementNames[] = {"Button", "ComboBox", "ToolBar"};
+
 class ContentRects : public ::testing::TestWithParam<ContentCase> {};
 
 TEST_P(ContentRects, LieInsideTheElementsFrame) {
@@ -79,7 +88,12 @@ INSTANTIATE_TEST_SUITE_P(Elements, ContentRects,
                          ::testing::Values(ContentCase{{teButton, tbPushButtonNormal}, {13, 23, 82, 40}},
                                            ContentCase{{teButton, tbPushButtonPressed}, {13, 23, 82, 40}},
                                            ContentCase{{teToolBar, ttbButtonHot}, {12, 22, 83, 41}},
-                                           ContentCase{{teComboBox, tcDropDownButtonNormal}, {11, 21, 84, 42}}));
+                                           ContentCase{{teComboBox, tcDropDownButtonNormal}, {11, 21, 84, 42}}),
+                         [](const auto& info) {
+                             using namespace testnames;
+                             const auto& c = info.param;
+                             return Join(kElementNames[c.Details.Element], "State", Number(c.Details.State));
+                         });
 
 // ---- Painting, in every scheme ------------------------------------------------------
 

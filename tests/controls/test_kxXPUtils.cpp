@@ -1,5 +1,7 @@
 #include "controls/kxXPUtils.h"
 
+#include "tests/fixtures/CaseName.h"
+
 #include "test_kxXPUtilsLook.h"
 
 #include "Runtime/kxStr.h"
@@ -41,7 +43,12 @@ INSTANTIATE_TEST_SUITE_P(Releases, XPUtilsBySetting,
                                            SchemeCase{releases::Win7, true, wvWin7, true, 5},
                                            SchemeCase{releases::Win7, false, wvWin7, false, 0},
                                            SchemeCase{releases::Server2008R2, true, wvWin2008R2, true, 5},
-                                           SchemeCase{releases::Win8, true, wvWin8, true, 5}));
+                                           SchemeCase{releases::Win8, true, wvWin8, true, 5}),
+                         [](const auto& info) {
+                             using namespace testnames;
+                             const auto& c = info.param;
+                             return Join(Text(c.Release), Flag(c.VisualStyles, "Styles", "Classic"));
+                         });
 
 TEST(XPUtilsHashes, TheSchemeNamesHashAsTheConstantsTheSchemesAreToldBy) {
     EXPECT_EQ(HashOf("AERO.MSSTYLES"), 0x54657BC7u);
@@ -97,7 +104,12 @@ INSTANTIATE_TEST_SUITE_P(
         ThemeNameCase{releases::Win7, Aero, u"NormalColor", 5},
         ThemeNameCase{releases::Server2008R2, Aero, u"NormalColor", 5},
         ThemeNameCase{releases::Win8, Aero, u"NormalColor", 5}, ThemeNameCase{releases::Win7, Aero, u"Metallic", 0},
-        ThemeNameCase{releases::Vista, Luna, u"NormalColor", 1}));
+        ThemeNameCase{releases::Vista, Luna, u"NormalColor", 1}),
+                         [](const auto& info) {
+                             using namespace testnames;
+                             const auto& c = info.param;
+                             return Join(Text(c.Release), Text(c.File), Text(c.Color));
+                         });
 
 TEST_F(FakeThemeLibrary, AFailingThemeNameQueryGivesNoScheme) {
     TLookProfile look(releases::Win7, true);

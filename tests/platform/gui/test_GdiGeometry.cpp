@@ -1,4 +1,6 @@
 #include "platform/win/Gdi.h"
+
+#include "tests/fixtures/CaseName.h"
 #include "platform/win/SysInfo.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +32,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, MulDivTest,
                                          MulDivCase{-12, 72, 96, -9},   // -9
                                          MulDivCase{1, 1, 0, -1},       // division by zero
                                          MulDivCase{INT_MAX, 2, 1, -1}, // result beyond 32 bits
-                                         MulDivCase{INT_MAX, INT_MAX, INT_MAX, INT_MAX}));
+                                         MulDivCase{INT_MAX, INT_MAX, INT_MAX, INT_MAX}),
+                         [](const auto& info) {
+                             using namespace testnames;
+                             const auto& c = info.param;
+                             return Join(Number(c.a), Number(c.b), Number(c.c));
+                         });
 
 TEST(RectTest, RightAndBottomAreOutside) {
     const RECT r{0, 0, 10, 5};
@@ -118,13 +125,20 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(SchemeCase{6, 1, true, SysColorScheme::Aero}, SchemeCase{6, 0, true, SysColorScheme::Aero},
                     SchemeCase{6, 2, true, SysColorScheme::Aero}, SchemeCase{5, 1, true, SysColorScheme::Luna},
                     SchemeCase{5, 0, true, SysColorScheme::Classic}, SchemeCase{6, 1, false, SysColorScheme::Classic},
-                    SchemeCase{5, 1, false, SysColorScheme::Classic}));
+                    SchemeCase{5, 1, false, SysColorScheme::Classic}),
+                         [](const auto& info) {
+                             using namespace testnames;
+                             const auto& c = info.param;
+                             return Join(Number(c.Major), Number(c.Minor), Flag(c.Styles, "Styles", "Classic"));
+                         });
 
 struct ColorCase {
     SysColorScheme Scheme;
     int Index;
     COLORREF Expected;
 };
+
+constexpr const char* kSchemeNames[] = {"Classic", "Luna", "Aero"};
 
 class SysColorValue : public testing::TestWithParam<ColorCase> {};
 
@@ -144,7 +158,12 @@ INSTANTIATE_TEST_SUITE_P(Tables, SysColorValue,
                                          ColorCase{SysColorScheme::Luna, COLOR_HIGHLIGHT, 0xC56A31},
                                          ColorCase{SysColorScheme::Aero, 25, 0xB5B5B5},
                                          ColorCase{SysColorScheme::Aero, 31, 0},
-                                         ColorCase{SysColorScheme::Aero, -1, 0}));
+                                         ColorCase{SysColorScheme::Aero, -1, 0}),
+                         [](const auto& info) {
+                             using namespace testnames;
+                             const auto& c = info.param;
+                             return Join(kSchemeNames[int(c.Scheme)], "Index", Number(c.Index));
+                         });
 
 TEST_F(SchemeTest, SystemColourBrushFollowsTheSchemeAtUse) {
     HBRUSH face = GetSysColorBrush(COLOR_BTNFACE);

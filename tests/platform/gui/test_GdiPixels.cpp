@@ -1,4 +1,6 @@
 #include "platform/win/Gdi.h"
+
+#include "tests/fixtures/CaseName.h"
 #include "platform/win/SysInfo.h"
 
 #include <gtest/gtest.h>
@@ -600,7 +602,12 @@ TEST_P(RopTest, MatchesTheTruthTableBitForBit) {
 INSTANTIATE_TEST_SUITE_P(Operations, RopTest,
                          testing::Values(SRCCOPY, SRCPAINT, SRCAND, SRCINVERT, SRCERASE, NOTSRCCOPY, NOTSRCERASE,
                                          MERGECOPY, MERGEPAINT, PATCOPY, PATPAINT, PATINVERT, DSTINVERT, BLACKNESS,
-                                         WHITENESS, DWORD(0x00E20746) /* DSPDxax */, DWORD(0x00B8074A) /* PSDPxax */));
+                                         WHITENESS, DWORD(0x00E20746) /* DSPDxax */, DWORD(0x00B8074A) /* PSDPxax */),
+                         [](const auto& info) {
+                             using namespace testnames;
+                             const auto& c = info.param;
+                             return Hex(c);
+                         });
 
 TEST(BitBltTest, MonochromeSourcePaintsInTextAndBackgroundColours) {
     HDC mem = CreateCompatibleDC(nullptr);

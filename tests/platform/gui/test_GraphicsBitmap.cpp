@@ -1,5 +1,7 @@
 #include "platform/vcl/Graphics.h"
 
+#include "tests/fixtures/CaseName.h"
+
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -36,6 +38,8 @@ struct FormatCase {
     QImage::Format Layout;
 };
 
+constexpr const char* kFormatNames[] = {"Device", "1bit", "4bit", "8bit", "15bit", "16bit", "24bit", "32bit", "Custom"};
+
 class PixelFormatTest : public testing::TestWithParam<FormatCase> {};
 
 TEST_P(PixelFormatTest, ScanLinesHaveTheLayoutOfTheFormat) {
@@ -55,7 +59,12 @@ INSTANTIATE_TEST_SUITE_P(Formats, PixelFormatTest,
                                          FormatCase{pf8bit, 4, QImage::Format_Indexed8},
                                          FormatCase{pf24bit, 12, QImage::Format_BGR888},
                                          FormatCase{pf32bit, 16, QImage::Format_RGB32},
-                                         FormatCase{pfDevice, 16, QImage::Format_RGB32}));
+                                         FormatCase{pfDevice, 16, QImage::Format_RGB32}),
+                         [](const auto& info) {
+                             using namespace testnames;
+                             const auto& c = info.param;
+                             return std::string(kFormatNames[c.Format]);
+                         });
 
 TEST(BitmapTest, TwentyFourBitScanLinesAreBlueGreenRed) {
     TBitmap b;
@@ -188,7 +197,12 @@ TEST_P(BmpRoundTrip, KeepsFormatAndPixels) {
     EXPECT_TRUE(a.Equals(&b) || GetParam() == pfDevice);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, BmpRoundTrip, testing::Values(pf1bit, pf8bit, pf24bit, pfDevice));
+INSTANTIATE_TEST_SUITE_P(Formats, BmpRoundTrip, testing::Values(pf1bit, pf8bit, pf24bit, pfDevice),
+                         [](const auto& info) {
+                             using namespace testnames;
+                             const auto& c = info.param;
+                             return std::string(kFormatNames[c]);
+                         });
 
 TEST(BitmapStreamTest, ReadsOnlyTheBitmapOfALongerStream) {
     TBitmap a;

@@ -1,4 +1,6 @@
 #include "platform/vcl/Graphics.h"
+
+#include "tests/fixtures/CaseName.h"
 #include "platform/win/SysInfo.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +29,12 @@ INSTANTIATE_TEST_SUITE_P(Texts, StringToColorTest,
                                          IdentCase{"clskyblue", clSkyBlue}, IdentCase{"clNone", clNone},
                                          IdentCase{"clDefault", clDefault}, IdentCase{"$00FF00", 0x00FF00},
                                          IdentCase{"$FF000010", clBtnShadow}, IdentCase{"255", 255},
-                                         IdentCase{"-16777201", clBtnFace}));
+                                         IdentCase{"-16777201", clBtnFace}),
+                         [](const auto& info) {
+                             using namespace testnames;
+                             const auto& c = info.param;
+                             return Text(c.Text);
+                         });
 
 TEST(ColorIdentTest, UnknownTextRaisesTheConversionError) {
     EXPECT_THROW(StringToColor("clNight"), EConvertError);
