@@ -1,12 +1,18 @@
 #include "controls/kxExtCtrls.h"
 
 #include "Runtime/kxRegistry.h"
+#include "controls/kxGraphics.h"
+#include "controls/kxShadowText.h"
+#include "controls/kxThemes.h"
 #include "controls/kxXPUtils.h"
 #include "platform/win/CodePage.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/Kernel.h"
 #include "platform/win/User.h"
 
+#include <QImage>
+
+#include <algorithm>
 #include <cassert>
 #include <cstdio>
 
@@ -488,4 +494,1042 @@ void TkxVariant::Assign(const TPersistent* Source) {
         FValue = variant->FValue;
     else
         TPersistent::Assign(Source);
+}
+
+// ---- Frames and gradients -----------------------------------------------------------
+
+namespace {
+
+bool VisualStyles() {
+    return ThemeServices()->ThemesEnabled();
+}
+
+void Line(TCanvas* Canvas, TColor Color, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
+    Canvas->Pen()->SetColor(Color);
+    Canvas->MoveTo(X1, Y1);
+    Canvas->LineTo(X2, Y2);
+}
+
+// One ring of Frame3D; R and B are one pixel in already.
+void DoRect(TCanvas* Canvas, TBevelEdges Edges, const TRect& Ring, TColor TopColor, TColor BottomColor) {
+    const int32_t l = Ring.Left, t = Ring.Top, r = Ring.Right, b = Ring.Bottom;
+    const bool left = Edges.Contains(beLeft), top = Edges.Contains(beTop);
+    const bool right = Edges.Contains(beRight), bottom = Edges.Contains(beBottom);
+    // Without the top edge the left line takes its corner pixel itself.
+    if (left)
+        Line(Canvas, TopColor, l, b, l, top ? t : t - 1);
+    if (top)
+        Line(Canvas, TopColor, l, t, right ? r : r + 1, t);
+    if (right)
+        Line(Canvas, BottomColor, r, t, r, bottom ? b : b + 1);
+    if (bottom)
+        Line(Canvas, BottomColor, r, b, l - 1, b);
+}
+
+} // namespace
+
+TColor SchemeShadowColor() {
+    if (!VisualStyles())
+        return clBtnShadow;
+    switch (GetWindowsScheme()) {
+    case 1:
+    case 2:
+    case 3:
+        return 0x009C9B92;
+    case 4:
+    case 5:
+        return 0x00D1B499;
+    default:
+        return clBtnShadow;
+    }
+}
+
+TColor GetColor(TColor BeginColor, TColor EndColor, int32_t Step, int32_t Steps) {
+    if (Steps == 0)
+        Steps = 1;
+    const win::COLORREF b = ColorToRGB(BeginColor), e = ColorToRGB(EndColor);
+    auto channel = [&](int shift) {
+        const int32_t from = int32_t((b >> shift) & 0xFF), to = int32_t((e >> shift) & 0xFF);
+        return uint32_t(from + Step * (to - from) / Steps) & 0xFF;
+    };
+    return TColor(channel(0) | (channel(8) << 8) | (channel(16) << 16));
+}
+
+void Frame3D(TCanvas* Canvas, TBevelEdges Edges, TRect& Rect, TColor TopColor, TColor BottomColor, int32_t Width) {
+    Canvas->Pen()->SetWidth(1);
+    --Rect.Right;
+    --Rect.Bottom;
+    for (int32_t i = 0; i < Width; ++i) {
+        DoRect(Canvas, Edges, Rect, TopColor, BottomColor);
+        Rect.Left += 1;
+        Rect.Top += 1;
+        Rect.Right -= 1;
+        Rect.Bottom -= 1;
+    }
+    ++Rect.Right;
+    ++Rect.Bottom;
+}
+
+void DrawAngleText(TCanvas* Canvas, const std::string& Text, TRect& Rect, uint32_t Flags, int32_t Degrees) {
+    // The whole text is drawn: nothing here needs a buffer of a fixed size.
+    win::LOGFONTA font{};
+    if (win::GetObjectA(Canvas->Font()->Handle(), sizeof font, &font) == 0)
+        RaiseLastOSError();
+    Canvas->Font()->SetOrientation(Degrees * 10);
+    Canvas->Brush()->SetStyle(bsClear);
+    const TAlignment alignment = (Flags & win::DT_CENTER) ? taCenter
+                                 : (Flags & win::DT_RIGHT) ? taRightJustify
+                                                           : taLeftJustify;
+    const TTextLayout layout = (Flags & win::DT_VCENTER) ? tlCenter : (Flags & win::DT_BOTTOM) ? tlBottom : tlTop;
+    const bool measuring = (Flags & win::DT_CALCRECT) != 0;
+    TkxAngleInfo info;
+    CalcAngleInfo(Canvas, Degrees, Text, alignment, layout, measuring, info, Rect);
+    if (measuring) {
+        Rect.Right = Rect.Left + info.Width;
+        Rect.Bottom = Rect.Top + info.Height;
+        return;
+    }
+    Canvas->TextOut(info.X, info.Y, Text);
+}
+
+// ---- TkxChangeNotifyPersistent, TkxGradient -----------------------------------------
+
+void TkxChangeNotifyPersistent::Changed() {
+    if (!OnChange)
+        return;
+    if (FUpdateCount > 0) {
+        FChangePending = true;
+        return;
+    }
+    FChangePending = false;
+    OnChange(this);
+}
+
+void TkxChangeNotifyPersistent::BeginUpdate() {
+    ++FUpdateCount;
+}
+
+void TkxChangeNotifyPersistent::EndUpdate() {
+    if (FUpdateCount > 0)
+        --FUpdateCount;
+    if (FChangePending)
+        Changed();
+}
+
+void TkxGradient::Assign(const TPersistent* Source) {
+    const auto* source = dynamic_cast<const TkxGradient*>(Source);
+    if (!source) {
+        TkxChangeNotifyPersistent::Assign(Source);
+        return;
+    }
+    BeginUpdate();
+    SetOrientation(source->FOrientation);
+    SetPaintStyle(source->FPaintStyle);
+    SetBeginColor(source->FBeginColor);
+    SetEndColor(source->FEndColor);
+    SetActive(source->FActive);
+    EndUpdate();
+}
+
+void TkxGradient::SetActive(bool Value) {
+    if (FActive == Value)
+        return;
+    FActive = Value;
+    Changed();
+}
+
+void TkxGradient::ActiveChanged() {
+    if (FActive)
+        Changed();
+}
+
+void TkxGradient::SetOrientation(TkxPBOrientation Value) {
+    if (FOrientation == Value)
+        return;
+    FOrientation = Value;
+    ActiveChanged();
+}
+
+void TkxGradient::SetPaintStyle(TkxGradientPaintStyle Value) {
+    if (FPaintStyle == Value)
+        return;
+    FPaintStyle = Value;
+    ActiveChanged();
+}
+
+void TkxGradient::SetBeginColor(TColor Value) {
+    if (FBeginColor == Value)
+        return;
+    FBeginColor = Value;
+    ActiveChanged();
+}
+
+void TkxGradient::SetEndColor(TColor Value) {
+    if (FEndColor == Value)
+        return;
+    FEndColor = Value;
+    ActiveChanged();
+}
+
+void SetupThemeGradient(TkxThemeGradient& Gradient, int32_t ThemeKey) {
+    Gradient.Active = ThemeKey != 0;
+    Gradient.Orientation = orHorizontal;
+    Gradient.PaintStyle = gpsStraight;
+    auto set = [&](TColor b, TColor e) {
+        Gradient.BeginColor = b;
+        Gradient.EndColor = e;
+    };
+    switch (ThemeKey) {
+    case 1063315866:
+        set(0x00FBEADD, 0x00F1B98F);
+        break;
+    case -41735547:
+        set(clThemedFormBeginUnknown(), clThemedFormEndUnknown());
+        break;
+    case 1559906064:
+        set(0x00D9F5F0, 0x0091C6B7);
+        break;
+    case 390010791:
+        set(0x00F7F3F3, 0x00CDBABB);
+        break;
+    case 121355380:
+    case 352795595:
+        set(0x00FEFDFC, 0x00F6E6E1);
+        break;
+    default:
+        break;
+    }
+}
+
+void PaintGradient(win::HDC DC, const TRect& Rect, const TkxGradient& Gradient) {
+    const TColor b = TColor(ColorToRGB(Gradient.BeginColor())), e = TColor(ColorToRGB(Gradient.EndColor()));
+    if (Rect.Width() <= 0 || Rect.Height() <= 0)
+        return;
+    QImage image(Rect.Width(), Rect.Height(), QImage::Format_RGB32);
+    auto rgb = [](TColor c) { return qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); };
+    if (b == e)
+        image.fill(rgb(b));
+    else if (Gradient.Orientation() == orVertical) {
+        const int32_t left = Rect.Left, right = Rect.Right, half = right / 2;
+        for (int32_t x = left; x < right; ++x) {
+            TColor c;
+            if (Gradient.PaintStyle() == gpsStraight)
+                c = GetColor(b, e, x - left, right - left);
+            else
+                c = x <= half ? GetColor(b, e, x - left, half - left) : GetColor(e, b, x - half, right - half);
+            for (int32_t y = 0; y < image.height(); ++y)
+                image.setPixel(x - left, y, rgb(c));
+        }
+    } else {
+        const int32_t top = Rect.Top, bottom = Rect.Bottom, half = bottom / 2;
+        for (int32_t y = top; y < bottom; ++y) {
+            TColor c;
+            if (Gradient.PaintStyle() == gpsStraight)
+                c = GetColor(e, b, bottom - y, bottom - top);
+            else
+                c = y <= half ? GetColor(e, b, half - y, half - top) : GetColor(b, e, bottom - y, bottom - half);
+            QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y - top));
+            std::fill(line, line + image.width(), rgb(c));
+        }
+    }
+    win::DrawImage(DC, win::RECT{Rect.Left, Rect.Top, Rect.Right, Rect.Bottom}, image);
+}
+
+// ---- TkxBevelColors -----------------------------------------------------------------
+
+void TkxBevelColors::Assign(const TPersistent* Source) {
+    if (const auto* source = dynamic_cast<const TkxBevelColors*>(Source)) {
+        FLoweredColor = source->FLoweredColor;
+        FRaisedColor = source->FRaisedColor;
+        Changed();
+        return;
+    }
+    TPersistent::Assign(Source);
+}
+
+void TkxBevelColors::SetLoweredColor(TColor Value) {
+    if (FLoweredColor == Value)
+        return;
+    FLoweredColor = Value;
+    Changed();
+}
+
+void TkxBevelColors::SetRaisedColor(TColor Value) {
+    if (FRaisedColor == Value)
+        return;
+    FRaisedColor = Value;
+    Changed();
+}
+
+void TkxBevelColors::Changed() {
+    if (FPanel)
+        FPanel->Invalidate();
+}
+
+void TkxBevelColors::ColorsOf(TBevelCut Cut, TColor& Top, TColor& Bottom) const {
+    auto or_ = [](TColor c, TColor standard) { return c == clNone ? standard : c; };
+    switch (Cut) {
+    case bvLowered:
+        Top = or_(FLoweredColor, SchemeShadowColor());
+        Bottom = or_(FLoweredColor, clBtnHighlight);
+        break;
+    case bvRaised:
+        Top = or_(FRaisedColor, clBtnHighlight);
+        Bottom = or_(FRaisedColor, SchemeShadowColor());
+        break;
+    default:
+        Top = Bottom = FPanel ? FPanel->Color() : clBtnFace;
+        break;
+    }
+}
+
+// ---- TkxCustomPanel -----------------------------------------------------------------
+
+std::vector<TRect> PanelResizeStrips(const TPoint& OldSize, const TPoint& NewSize, int32_t FrameWidth) {
+    std::vector<TRect> strips;
+    if (FrameWidth <= 0)
+        return strips;
+    const int32_t w = FrameWidth + 1;
+    if (OldSize.X != NewSize.X) {
+        const int32_t right = std::min(OldSize.X, NewSize.X);
+        strips.push_back({right - w, 0, NewSize.X, NewSize.Y});
+    }
+    if (OldSize.Y != NewSize.Y) {
+        const int32_t bottom = std::min(OldSize.Y, NewSize.Y);
+        strips.push_back({0, bottom - w, NewSize.X, NewSize.Y});
+    }
+    return strips;
+}
+
+TkxCustomPanel::TkxCustomPanel(TComponent* AOwner)
+    : TCustomControl(AOwner), FBevelColors(std::make_unique<TkxBevelColors>(this)) {
+    SetControlStyle({csAcceptsControls, csCaptureMouse, csClickEvents, csSetCaption, csOpaque, csDoubleClicks,
+                     csReplicatable});
+    SetBounds(Left(), Top(), 185, 41);
+    SetColor(clBtnFace);
+    SetParentColor(false);
+    if (VisualStyles())
+        SetParentBackground(true);
+    FLastSize = {Width(), Height()};
+}
+
+TkxCustomPanel::~TkxCustomPanel() = default;
+
+void TkxCustomPanel::SetParentBackground(bool Value) {
+    TControlStyle style = ControlStyle();
+    if (Value)
+        style.Exclude(csOpaque);
+    else
+        style.Include(csOpaque);
+    SetControlStyle(style);
+    TCustomControl::SetParentBackground(Value);
+}
+
+void TkxCustomPanel::SetAlignment(TAlignment Value) {
+    if (FAlignment == Value)
+        return;
+    FAlignment = Value;
+    Invalidate();
+}
+
+void TkxCustomPanel::SetAngle(TkxAngle Value) {
+    if (FAngle == Value)
+        return;
+    FAngle = Value;
+    RecreateWnd();
+    Invalidate();
+}
+
+void TkxCustomPanel::SetBevelEdges(TBevelEdges Value) {
+    if (FBevelEdges == Value)
+        return;
+    FBevelEdges = Value;
+    Realign();
+    RecreateWnd();
+    Invalidate();
+}
+
+void TkxCustomPanel::SetBevelInner(TBevelCut Value) {
+    if (FBevelInner == Value)
+        return;
+    FBevelInner = Value;
+    Realign();
+    Invalidate();
+}
+
+void TkxCustomPanel::SetBevelOuter(TBevelCut Value) {
+    if (FBevelOuter == Value)
+        return;
+    FBevelOuter = Value;
+    Realign();
+    Invalidate();
+}
+
+void TkxCustomPanel::SetBevelWidth(TBevelWidth) {
+    FBevelWidth = 1;
+    Realign();
+    Invalidate();
+}
+
+void TkxCustomPanel::SetBorderWidth(TBorderWidth Value) {
+    if (FBorderWidth == Value)
+        return;
+    FBorderWidth = Value;
+    Realign();
+    Invalidate();
+}
+
+void TkxCustomPanel::SetFocusControl(TWinControl* Value) {
+    if (FFocusControl == Value)
+        return;
+    FFocusControl = Value;
+    if (Value)
+        Value->FreeNotification(this);
+}
+
+void TkxCustomPanel::SetTransparent(bool Value) {
+    if (FTransparent == Value)
+        return;
+    FTransparent = Value;
+    Invalidate();
+}
+
+void TkxCustomPanel::Notification(TComponent* AComponent, TOperation Operation) {
+    TCustomControl::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == FFocusControl)
+        FFocusControl = nullptr;
+}
+
+void TkxCustomPanel::Dispatch(TMessage& Message) {
+    switch (Message.Msg) {
+    case CM_MOUSEENTER:
+        if (Message.LParam == 0 || Message.LParam == reinterpret_cast<LPARAM>(this))
+            MouseEntered();
+        TCustomControl::Dispatch(Message);
+        break;
+    case CM_MOUSELEAVE:
+        if (Message.LParam == 0 || Message.LParam == reinterpret_cast<LPARAM>(this))
+            MouseLeft();
+        TCustomControl::Dispatch(Message);
+        break;
+    case CM_TEXTCHANGED:
+        Invalidate();
+        TCustomControl::Dispatch(Message);
+        break;
+    case CM_ISTOOLCONTROL:
+        Message.Result = FLocked ? 0 : 1;
+        break;
+    default:
+        TCustomControl::Dispatch(Message);
+        break;
+    }
+}
+
+void TkxCustomPanel::MouseEntered() {
+    if (FMouseInside || !Enabled() || !IsForegroundTask())
+        return;
+    FMouseInside = true;
+    if (OnMouseEnter)
+        OnMouseEnter(this);
+}
+
+void TkxCustomPanel::MouseLeft() {
+    if (!FMouseInside || !Enabled())
+        return;
+    FMouseInside = false;
+    if (OnMouseLeave)
+        OnMouseLeave(this);
+}
+
+int32_t TkxCustomPanel::FrameWidth() const {
+    return FBorderWidth + (FBevelOuter != bvNone ? FBevelWidth : 0) + (FBevelInner != bvNone ? FBevelWidth : 0);
+}
+
+void TkxCustomPanel::AdjustClientRect(TRect& Rect) {
+    TCustomControl::AdjustClientRect(Rect);
+    Rect.Left += FBorderWidth;
+    Rect.Top += FBorderWidth;
+    Rect.Right -= FBorderWidth;
+    Rect.Bottom -= FBorderWidth;
+    auto inset = [&](TBevelCut Cut) {
+        if (Cut == bvNone || FBevelEdges.Empty())
+            return;
+        if (FBevelEdges.Contains(beLeft))
+            Rect.Left += FBevelWidth;
+        if (FBevelEdges.Contains(beTop))
+            Rect.Top += FBevelWidth;
+        if (FBevelEdges.Contains(beRight))
+            Rect.Right -= FBevelWidth;
+        if (FBevelEdges.Contains(beBottom))
+            Rect.Bottom -= FBevelWidth;
+    };
+    inset(FBevelOuter);
+    inset(FBevelInner);
+}
+
+void TkxCustomPanel::Resize() {
+    const TPoint size{Width(), Height()};
+    if (FFullRepaint || !Caption().empty())
+        Invalidate();
+    else
+        for (const TRect& strip : PanelResizeStrips(FLastSize, size, FrameWidth()))
+            InvalidateRect(strip);
+    FLastSize = size;
+    TCustomControl::Resize();
+}
+
+void TkxCustomPanel::PaintFrames(TRect& R, bool BorderAlways) {
+    TCanvas* canvas = Canvas();
+    TColor top, bottom;
+    if (FBevelOuter != bvNone) {
+        FBevelColors->ColorsOf(FBevelOuter, top, bottom);
+        Frame3D(canvas, FBevelEdges, R, top, bottom, FBevelWidth);
+    }
+    if (BorderAlways || (FBevelOuter != bvNone && FBevelInner != bvNone))
+        Frame3D(canvas, FBevelEdges, R, Color(), Color(), FBorderWidth);
+    if (FBevelInner != bvNone) {
+        FBevelColors->ColorsOf(FBevelInner, top, bottom);
+        Frame3D(canvas, FBevelEdges, R, top, bottom, FBevelWidth);
+    }
+}
+
+void TkxCustomPanel::Paint() {
+    TRect r = ClientRect();
+    TCanvas* canvas = Canvas();
+    if (OnCustomPaint)
+        OnCustomPaint(this, canvas, r);
+    else {
+        PaintFrames(r, true);
+        if (!(VisualStyles() && ParentBackground())) {
+            canvas->Brush()->SetStyle(bsSolid);
+            canvas->Brush()->SetColor(Color());
+            canvas->FillRect(r);
+        }
+    }
+    DrawCaption(canvas);
+}
+
+TRect TkxCustomPanel::CaptionRect(const TRect& Measured, const TRect& Client) const {
+    TRect r{Client.Left + 4, (Client.Height() - Measured.Bottom) / 2 + FBevelWidth, Client.Right - 4, Client.Bottom};
+    for (TBevelCut cut : {FBevelOuter, FBevelInner})
+        if (cut != bvNone) {
+            r.Left += FBevelWidth;
+            r.Right -= FBevelWidth;
+            r.Bottom -= FBevelWidth;
+        }
+    return r;
+}
+
+void TkxCustomPanel::DrawTextAtAngle(TCanvas* Canvas, const std::string& Text, TRect& Rect, uint32_t Flags) {
+    if (FAngle == ang0)
+        ::DrawText(Canvas->Handle(), Text, Rect, Flags);
+    else
+        DrawAngleText(Canvas, Text, Rect, Flags, 90 * int32_t(FAngle));
+}
+
+void TkxCustomPanel::DrawCaption(TCanvas* Canvas) {
+    const std::string text = Caption();
+    if (text.empty())
+        return;
+    Canvas->SetFont(Font());
+    Canvas->Brush()->SetStyle(bsClear);
+    uint32_t flags = win::DT_EXPANDTABS | win::DT_NOPREFIX;
+    flags |= FAlignment == taLeftJustify ? win::DT_LEFT : FAlignment == taRightJustify ? win::DT_RIGHT : win::DT_CENTER;
+    flags = uint32_t(DrawTextBiDiModeFlags(int32_t(flags)));
+    const TRect client = ClientRect();
+    TRect inner = client;
+    AdjustClientRect(inner);
+    TRect measured = inner;
+    DrawTextAtAngle(Canvas, text, measured, flags | win::DT_CALCRECT);
+    TRect r = CaptionRect(measured, client);
+    DrawTextAtAngle(Canvas, text, r, flags);
+}
+
+// ---- TkxCustomGradientPanel, TkxPanel -----------------------------------------------
+
+TkxCustomGradientPanel::TkxCustomGradientPanel(TComponent* AOwner)
+    : TkxCustomPanel(AOwner), FGradient(std::make_unique<TkxGradient>()) {
+    FGradient->OnChange = [this](TObject*) { Invalidate(); };
+}
+
+TkxCustomGradientPanel::~TkxCustomGradientPanel() = default;
+
+void TkxCustomGradientPanel::Paint() {
+    if (!FGradient->Active()) {
+        TkxCustomPanel::Paint();
+        return;
+    }
+    TRect r = ClientRect();
+    TCanvas* canvas = Canvas();
+    if (!(VisualStyles() && ParentBackground()))
+        PaintGradient(canvas->Handle(), r, *FGradient);
+    PaintFrames(r, false);
+    DrawCaption(canvas);
+}
+
+TkxPanel::TkxPanel(TComponent* AOwner) : TkxCustomGradientPanel(AOwner) {}
+
+// ---- TkxSizer -----------------------------------------------------------------------
+
+TkxSizer::TkxSizer(TComponent* AOwner) : TGraphicControl(AOwner) {
+    SetBounds(Left(), Top(), 11, 11);
+    SetCursor(crSizeNWSE);
+    SetColor(clBtnFace);
+    PlaceInCorner();
+}
+
+void TkxSizer::SetDotColor(TColor Value) {
+    if (FDotColor == Value)
+        return;
+    FDotColor = Value;
+    Invalidate();
+}
+
+void TkxSizer::SetTransparent(bool Value) {
+    if (FTransparent == Value)
+        return;
+    FTransparent = Value;
+    TControlStyle style = ControlStyle();
+    if (Value)
+        style.Exclude(csOpaque);
+    else
+        style.Include(csOpaque);
+    SetControlStyle(style);
+    Invalidate();
+}
+
+void TkxSizer::SetParent(TWinControl* AParent) {
+    TGraphicControl::SetParent(AParent);
+    if (!AParent)
+        return;
+    PlaceInCorner();
+    if (dynamic_cast<TkxCustomPanel*>(AParent) && VisualStyles() && FDotColor == clBtnShadow) {
+        const uint8_t scheme = GetWindowsScheme();
+        SetDotColor(scheme == 4 || scheme == 5 ? TColor(0x00D1B499) : TColor(0x009C9B92));
+    }
+}
+
+void TkxSizer::PlaceInCorner() {
+    if (TWinControl* parent = Parent()) {
+        SetBounds(parent->ClientWidth() - Width() - FRightDistance, parent->ClientHeight() - Height() - FBottomDistance,
+                  Width(), Height());
+        SetAnchors({akRight, akBottom});
+    }
+}
+
+void TkxSizer::Paint() {
+    TCanvas* canvas = Canvas();
+    const TRect client = ClientRect();
+    if (!FTransparent) {
+        canvas->Brush()->SetStyle(bsSolid);
+        canvas->Brush()->SetColor(Color());
+        canvas->FillRect(client);
+    }
+    const int32_t r = client.Right, b = client.Bottom;
+    const TPoint dots[] = {{r - 3, b - 11}, {r - 3, b - 7}, {r - 7, b - 7}, {r - 3, b - 3}, {r - 7, b - 3}, {r - 11, b - 3}};
+    canvas->Brush()->SetStyle(bsSolid);
+    for (const TPoint& dot : dots) {
+        canvas->Brush()->SetColor(clWhite);
+        canvas->FillRect({dot.X + 1, dot.Y + 1, dot.X + 3, dot.Y + 3});
+        canvas->Brush()->SetColor(FDotColor);
+        canvas->FillRect({dot.X, dot.Y, dot.X + 2, dot.Y + 2});
+    }
+}
+
+void TkxSizer::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+    TGraphicControl::MouseDown(Button, Shift, X, Y);
+    if (Button != mbLeft)
+        return;
+    TCustomForm* form = GetParentForm(this, true);
+    if (!form)
+        return;
+    win::ReleaseCapture();
+    form->Perform(win::WM_LBUTTONUP, 0, 0);
+    form->Perform(win::WM_SYSCOMMAND, win::SC_SIZE + 8, 0);
+}
+
+// ---- TkxFrameColors, TkxCustomFrameShape --------------------------------------------
+
+void TkxFrameColors::Assign(const TPersistent* Source) {
+    if (const auto* source = dynamic_cast<const TkxFrameColors*>(Source)) {
+        FTopLineColor = source->FTopLineColor;
+        FDefaultColor = source->FDefaultColor;
+        if (FShape)
+            FShape->Invalidate();
+        return;
+    }
+    TPersistent::Assign(Source);
+}
+
+void TkxFrameColors::SetTopLineColor(TColor Value) {
+    if (FTopLineColor == Value)
+        return;
+    FTopLineColor = Value;
+    if (FShape)
+        FShape->Invalidate();
+}
+
+void TkxFrameColors::SetDefaultColor(TColor Value) {
+    if (FDefaultColor == Value)
+        return;
+    FDefaultColor = Value;
+    if (FShape)
+        FShape->Invalidate();
+}
+
+TkxCustomFrameShape::TkxCustomFrameShape(TComponent* AOwner)
+    : TGraphicControl(AOwner), FFocusedColors(std::make_unique<TkxFrameColors>(this)),
+      FNormalColors(std::make_unique<TkxFrameColors>(this)) {
+    SetControlStyle(ControlStyle() + TControlStyle{csReplicatable});
+    SetBounds(Left(), Top(), 180, 18);
+}
+
+TkxCustomFrameShape::~TkxCustomFrameShape() = default;
+
+void TkxCustomFrameShape::SetFrameBorders(TkxFrameBorders Value) {
+    if (FFrameBorders == Value)
+        return;
+    FFrameBorders = Value;
+    Invalidate();
+}
+
+void TkxCustomFrameShape::SetTransparent(bool Value) {
+    if (FTransparent == Value)
+        return;
+    FTransparent = Value;
+    Invalidate();
+}
+
+void TkxCustomFrameShape::SetFocusedLook(bool Value) {
+    if (FFocusedLook == Value)
+        return;
+    FFocusedLook = Value;
+    Invalidate();
+}
+
+void TkxCustomFrameShape::EdgeColors(TColor& Top, TColor& Others) const {
+    auto or_ = [](TColor c, TColor standard) { return c == clNone ? standard : c; };
+    const uint8_t scheme = VisualStyles() ? GetWindowsScheme() : 0;
+    const TkxFrameColors& colors = FFocusedLook ? *FFocusedColors : *FNormalColors;
+    if (scheme == 4 || scheme == 5) {
+        Top = or_(colors.TopLineColor(), FFocusedLook ? 0x00AD7B3D : 0x00B3ADAB);
+        Others = or_(colors.DefaultColor(), FFocusedLook ? 0x00E7CEB5 : 0x00EAE3E2);
+    } else if (FFocusedLook && scheme >= 1 && scheme <= 3)
+        Top = Others = or_(colors.DefaultColor(), 0x00B99D7F);
+    else
+        Top = Others = or_(colors.DefaultColor(), clBtnShadow);
+}
+
+void TkxCustomFrameShape::Paint() {
+    TCanvas* canvas = Canvas();
+    const TRect r = ClientRect();
+    if (!FTransparent) {
+        canvas->Brush()->SetStyle(bsSolid);
+        canvas->Brush()->SetColor(clWindow);
+        canvas->FillRect(r);
+    }
+    TColor top, others;
+    EdgeColors(top, others);
+    canvas->Pen()->SetWidth(1);
+    if (FFrameBorders.Contains(fbTop))
+        Line(canvas, top, r.Left, r.Top, r.Right, r.Top);
+    if (FFrameBorders.Contains(fbLeft))
+        Line(canvas, others, r.Left, r.Top + 1, r.Left, r.Bottom);
+    if (FFrameBorders.Contains(fbBottom))
+        Line(canvas, others, r.Left, r.Bottom - 1, r.Right, r.Bottom - 1);
+    if (FFrameBorders.Contains(fbRight))
+        Line(canvas, others, r.Right - 1, r.Top, r.Right - 1, r.Bottom);
+}
+
+void InvalidateFrameShape(TCustomForm* Form, TWinControl* Edit) {
+    if (!Form || !Edit)
+        return;
+    const std::string& name = Edit->Name();
+    if (name.size() <= 3)
+        return;
+    auto* shape = dynamic_cast<TkxCustomFrameShape*>(Form->FindComponent("shp" + name.substr(3)));
+    if (shape)
+        shape->SetFocusedLook(Edit->Focused());
+}
+
+// ---- TkxMargins, TkxCustomBevel -----------------------------------------------------
+
+void TkxMargins::Assign(const TPersistent* Source) {
+    const auto* source = dynamic_cast<const TkxMargins*>(Source);
+    if (!source) {
+        TPersistent::Assign(Source);
+        return;
+    }
+    if (FLeft == source->FLeft && FTop == source->FTop && FRight == source->FRight && FBottom == source->FBottom)
+        return;
+    FLeft = source->FLeft;
+    FTop = source->FTop;
+    FRight = source->FRight;
+    FBottom = source->FBottom;
+    if (OnChange)
+        OnChange(this, 0);
+}
+
+void TkxMargins::SetValue(int32_t& Field, int32_t Value) {
+    if (Field == Value)
+        return;
+    Field = Value;
+    if (OnChange)
+        OnChange(this, Value);
+}
+
+TkxCustomBevel::TkxCustomBevel(TComponent* AOwner) : TGraphicControl(AOwner), FMarginsEx(std::make_unique<TkxMargins>()) {
+    SetControlStyle(ControlStyle() + TControlStyle{csReplicatable});
+    SetBounds(Left(), Top(), 50, 50);
+    FMarginsEx->OnChange = [this](TObject*, int32_t) { Invalidate(); };
+}
+
+TkxCustomBevel::~TkxCustomBevel() = default;
+
+void TkxCustomBevel::SetShape(TBevelShape Value) {
+    if (FShape == Value)
+        return;
+    FShape = Value;
+    Invalidate();
+}
+
+void TkxCustomBevel::SetStyle(TBevelStyle Value) {
+    if (FStyle == Value)
+        return;
+    FStyle = Value;
+    Invalidate();
+}
+
+void TkxCustomBevel::SetThemesEnabled(bool Value) {
+    if (FThemesEnabled == Value)
+        return;
+    FThemesEnabled = Value;
+    Invalidate();
+}
+
+void TkxCustomBevel::Paint() {
+    TCanvas* canvas = Canvas();
+    canvas->Pen()->SetWidth(1);
+    const TColor shadow = FThemesEnabled ? SchemeShadowColor() : clBtnShadow;
+    const TColor first = FStyle == bsLowered ? shadow : clBtnHighlight;
+    const TColor second = FStyle == bsLowered ? clBtnHighlight : shadow;
+    const int32_t l = FMarginsEx->Left(), t = FMarginsEx->Top(), r = FMarginsEx->Right(), b = FMarginsEx->Bottom();
+    const int32_t w = Width(), h = Height();
+    // A box's left and top sides in one colour, its right and bottom in the other.
+    auto box = [&](int32_t x1, int32_t y1, int32_t x2, int32_t y2, TColor topLeft, TColor bottomRight) {
+        Line(canvas, topLeft, x1, y2, x1, y1);
+        canvas->LineTo(x2, y1);
+        Line(canvas, bottomRight, x2, y1, x2, y2);
+        canvas->LineTo(x1, y2);
+    };
+    switch (FShape) {
+    case bsBox:
+        box(l, t, w - 1 - r, h - 1 - b, first, second);
+        break;
+    case bsFrame:
+        box(l + 1, t + 1, w - 1 - r, h - 1 - b, second, second);
+        box(l, t, w - 2 - r, h - 2 - b, first, first);
+        break;
+    case bsTopLine:
+        Line(canvas, first, l, t, w - r, t);
+        Line(canvas, second, l, t + 1, w - r, t + 1);
+        break;
+    case bsBottomLine:
+        Line(canvas, first, l, h - b - 2, w - r, h - b - 2);
+        Line(canvas, second, l, h - b - 1, w - r, h - b - 1);
+        break;
+    case bsLeftLine:
+        Line(canvas, first, l, t, l, h - b);
+        Line(canvas, second, l + 1, t, l + 1, h - b);
+        break;
+    case bsRightLine:
+        Line(canvas, first, w - r - 2, t, w - r - 2, h - b);
+        Line(canvas, second, w - r - 1, t, w - r - 1, h - b);
+        break;
+    case bsSpacer:
+        break;
+    }
+}
+
+// ---- TkxPageControl, TTabSheet ------------------------------------------------------
+
+TkxPageControl::TkxPageControl(TComponent* AOwner) : TPageControl(AOwner) {}
+
+void TkxPageControl::SetClientBorderWidth(int32_t Value) {
+    if (FClientBorderWidth == Value)
+        return;
+    FClientBorderWidth = Value;
+    RecreateWnd();
+    Realign();
+    Invalidate();
+}
+
+void TkxPageControl::SetParentBackground(bool Value) {
+    TPageControl::SetParentBackground(Value);
+    for (int32_t i = 0; i < PageCount(); ++i)
+        Pages(i)->SetParentBackground(Value);
+}
+
+void TkxPageControl::Change() {
+    if (vcl::TTabSheet* page = ActivePage())
+        page->SetParentBackground(ParentBackground());
+    TPageControl::Change();
+}
+
+void TkxPageControl::Loaded() {
+    TPageControl::Loaded();
+    SetParentBackground(false);
+}
+
+void TkxPageControl::WndProc(TMessage& Message) {
+    TPageControl::WndProc(Message);
+    if (Message.Msg == TCM_ADJUSTRECT && Message.WParam == 0 && !VisualStyles()) {
+        auto* r = reinterpret_cast<TRect*>(Message.LParam);
+        const int32_t grow = 4 - FClientBorderWidth;
+        r->Left -= grow;
+        r->Top -= grow;
+        r->Right += grow;
+        r->Bottom += grow;
+    }
+}
+
+void TkxPageControl::Dispatch(TMessage& Message) {
+    switch (Message.Msg) {
+    case CM_DIALOGCHAR:
+        if (!DialogChar(Message))
+            TPageControl::Dispatch(Message);
+        break;
+    case CM_MOUSELEAVE:
+        if (Message.LParam == 0 || Message.LParam == reinterpret_cast<LPARAM>(this))
+            FHintTabIndex = -1;
+        TPageControl::Dispatch(Message);
+        break;
+    default:
+        TPageControl::Dispatch(Message);
+        break;
+    }
+}
+
+bool TkxPageControl::DialogChar(TMessage& Message) {
+    if (!Enabled() || !KeyDataToShiftState(uint32_t(Message.LParam)).Contains(ssAlt))
+        return false;
+    for (int32_t i = 0; i < PageCount(); ++i) {
+        vcl::TTabSheet* page = Pages(i);
+        if (page->TabVisible() && IsAccel(uint16_t(Message.WParam), page->Caption())) {
+            SetActivePage(page);
+            Change();
+            Message.Result = 1;
+            return true;
+        }
+    }
+    return false;
+}
+
+void TkxPageControl::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
+    TPageControl::MouseMove(Shift, X, Y);
+    if (!FShowTabHints)
+        return;
+    const int32_t tab = IndexOfTabAt(X, Y);
+    if (tab != FHintTabIndex && tab >= 0) {
+        Application->CancelHint();
+        SetHint(TabPage(tab)->Hint());
+        // From one tab straight to the next the hint follows without a pause.
+        const int32_t pause = Application->HintPause();
+        if (FHintTabIndex >= 0)
+            Application->SetHintPause(0);
+        Application->ActivateHint(ClientToScreen({X, Y}));
+        Application->SetHintPause(pause);
+    }
+    FHintTabIndex = tab;
+}
+
+::TTabSheet::TTabSheet(TComponent* AOwner) : vcl::TTabSheet(AOwner) {}
+
+void ::TTabSheet::Dispatch(TMessage& Message) {
+    if (Message.Msg == win::WM_ERASEBKGND && Color() != clBtnFace) {
+        if (const auto dc = reinterpret_cast<win::HDC>(Message.WParam)) {
+            const TRect client = ClientRect();
+            const win::RECT r{client.Left, client.Top, client.Right, client.Bottom};
+            Brush()->SetColor(Color());
+            win::FillRect(dc, &r, Brush()->Handle());
+        }
+        Message.Result = 1;
+        return;
+    }
+    vcl::TTabSheet::Dispatch(Message);
+}
+
+// ---- TkxCustomPage ------------------------------------------------------------------
+
+TkxCustomPage::TkxCustomPage(TComponent* AOwner) : TkxCustomControl(AOwner) {
+    SetControlStyle(ControlStyle() + TControlStyle{csAcceptsControls, csOpaque, csNoDesignVisible});
+    SetAlign(alClient);
+    SetVisible(false);
+    SetDoubleBuffered(true);
+    SetColor(clWindow);
+    SetParentColor(false);
+}
+
+void TkxCustomPage::SetPageIndex(int32_t Value) {
+    FPageIndex = Value;
+}
+
+int32_t TkxCustomPage::GetPageIndex() const {
+    return FPageIndex;
+}
+
+void TkxCustomPage::SetPageList(TComponent*) {}
+
+bool TkxCustomPage::DoBeforePaint(TCanvas* Canvas, const TRect& Rect) {
+    bool defaultDraw = true;
+    if (OnBeforePaint)
+        OnBeforePaint(this, Canvas, Rect, defaultDraw);
+    return defaultDraw;
+}
+
+void TkxCustomPage::DoAfterPaint(TCanvas* Canvas, const TRect& Rect) {
+    if (OnAfterPaint)
+        OnAfterPaint(this, Canvas, Rect);
+}
+
+void TkxCustomPage::DoPaint(TCanvas* Canvas, const TRect& Rect) {
+    Canvas->SetFont(Font());
+    Canvas->Brush()->SetStyle(bsSolid);
+    Canvas->Brush()->SetColor(Color());
+    DrawThemedBackground(this, Canvas, Rect);
+    if (OnPaint)
+        OnPaint(this, Canvas, Rect);
+}
+
+void TkxCustomPage::DoShow() {
+    if (OnShow)
+        OnShow(this);
+}
+
+void TkxCustomPage::DoHide() {
+    if (OnHide)
+        OnHide(this);
+}
+
+void TkxCustomPage::Paint() {
+    const TRect r = ClientRect();
+    if (DoBeforePaint(Canvas(), r))
+        DoPaint(Canvas(), r);
+    DoAfterPaint(Canvas(), r);
+}
+
+bool TkxCustomPage::EraseBackground(TCanvas*, LPARAM) {
+    return true;
+}
+
+void TkxCustomPage::ShowingChanged() {
+    TkxCustomControl::ShowingChanged();
+    try {
+        if (Showing())
+            DoShow();
+        else
+            DoHide();
+    } catch (...) {
+        Application->HandleException(this, std::current_exception());
+    }
 }

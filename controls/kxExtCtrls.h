@@ -5,8 +5,12 @@
 // self-releasing reference-counted persistent and the string holder TkxVariant.
 #pragma once
 
+#include "controls/kxLabels.h"
+
 #include "platform/vcl/Classes.h"
+#include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Controls.h"
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/Messages.h"
@@ -14,9 +18,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 
 class IkxRegistry;
 
@@ -200,4 +206,460 @@ public:
 
 private:
     std::string FValue;
+};
+
+// ---- Frames and gradients -----------------------------------------------------------
+
+enum TkxPBOrientation : uint8_t { orVertical, orHorizontal };
+enum TkxGradientPaintStyle : uint8_t { gpsStraight, gpsFluently };
+
+// The scheme's shadow colour of bevels and panel frames: clBtnShadow without an active
+// visual scheme, $009C9B92 for the Luna schemes and $00D1B499 for Aero.
+vcl::TColor SchemeShadowColor();
+
+// Per channel Begin + Step * (End - Begin) / Steps, truncated towards zero (Steps 0
+// counts as 1); both colours as RGB.
+vcl::TColor GetColor(vcl::TColor BeginColor, vcl::TColor EndColor, int32_t Step, int32_t Steps);
+
+// Width rings inside Rect, the present edges' left and top lines in TopColor, right and
+// bottom in BottomColor; Rect ends shrunk by Width. Missing edges leave the ones present
+// closed at their corners.
+void Frame3D(vcl::TCanvas* Canvas, vcl::TBevelEdges Edges, vcl::TRect& Rect, vcl::TColor TopColor,
+             vcl::TColor BottomColor, int32_t Width);
+
+// DrawText of the text turned by Degrees (counter-clockwise) in the canvas font; with
+// DT_CALCRECT only Rect's right and bottom are set to the turned text's extent.
+void DrawAngleText(vcl::TCanvas* Canvas, const std::string& Text, vcl::TRect& Rect, uint32_t Flags, int32_t Degrees);
+
+// ---- TkxChangeNotifyPersistent, TkxGradient -----------------------------------------
+
+class TkxChangeNotifyPersistent : public vcl::TPersistent {
+public:
+    TkxChangeNotifyPersistent() = default;
+
+    virtual void BeginUpdate();
+    // Never below 0; a change noted meanwhile is told once the count is back at 0.
+    virtual void EndUpdate();
+    int32_t UpdateCount() const { return FUpdateCount; }
+
+    vcl::TNotifyEvent OnChange;
+
+protected:
+    virtual void Changed();
+
+private:
+    int32_t FUpdateCount = 0;
+    bool FChangePending = false;
+};
+
+class TkxGradient : public TkxChangeNotifyPersistent {
+public:
+    void Assign(const vcl::TPersistent* Source) override;
+
+    bool Active() const { return FActive; }
+    void SetActive(bool Value);
+    TkxPBOrientation Orientation() const { return FOrientation; }
+    void SetOrientation(TkxPBOrientation Value);
+    TkxGradientPaintStyle PaintStyle() const { return FPaintStyle; }
+    void SetPaintStyle(TkxGradientPaintStyle Value);
+    vcl::TColor BeginColor() const { return FBeginColor; }
+    void SetBeginColor(vcl::TColor Value);
+    vcl::TColor EndColor() const { return FEndColor; }
+    void SetEndColor(vcl::TColor Value);
+
+private:
+    // The settings other than Active tell of a change only while the gradient is active.
+    void ActiveChanged();
+
+    bool FActive = false;
+    TkxPBOrientation FOrientation = orHorizontal;
+    TkxGradientPaintStyle FPaintStyle = gpsStraight;
+    vcl::TColor FBeginColor = 0x00FBEADD;
+    vcl::TColor FEndColor = 0x00F1B98F;
+};
+
+// The gradient of the themed form's background for a theme key.
+struct TkxThemeGradient {
+    bool Active = false;
+    vcl::TColor BeginColor = vcl::clNone;
+    vcl::TColor EndColor = vcl::clNone;
+    TkxPBOrientation Orientation = orHorizontal;
+    TkxGradientPaintStyle PaintStyle = gpsStraight;
+};
+// Active for any key but 0; the colours of the known keys, the others keep theirs.
+void SetupThemeGradient(TkxThemeGradient& Gradient, int32_t ThemeKey);
+
+// Paints Rect (in the DC's coordinates) with the gradient's colours, orientation and
+// style, one line per pixel; equal colours fill solid.
+void PaintGradient(win::HDC DC, const vcl::TRect& Rect, const TkxGradient& Gradient);
+
+// ---- TkxCustomPanel, TkxCustomGradientPanel, TkxPanel --------------------------------
+
+class TkxCustomPanel;
+
+// clNone stands for the standard colour of the bevel's side.
+class TkxBevelColors : public vcl::TPersistent {
+public:
+    explicit TkxBevelColors(TkxCustomPanel* Panel) : FPanel(Panel) {}
+
+    void Assign(const vcl::TPersistent* Source) override;
+
+    vcl::TColor LoweredColor() const { return FLoweredColor; }
+    void SetLoweredColor(vcl::TColor Value);
+    vcl::TColor RaisedColor() const { return FRaisedColor; }
+    void SetRaisedColor(vcl::TColor Value);
+
+    // The top and bottom colours of a bevel of that kind.
+    void ColorsOf(vcl::TBevelCut Cut, vcl::TColor& Top, vcl::TColor& Bottom) const;
+
+private:
+    void Changed();
+
+    TkxCustomPanel* FPanel;
+    vcl::TColor FLoweredColor = vcl::clNone;
+    vcl::TColor FRaisedColor = vcl::clNone;
+};
+
+// The strips of a panel to paint again after a resize: the frame (FrameWidth plus one
+// pixel) along the right edge when the width changed and along the bottom edge when the
+// height changed. Empty with no frame.
+std::vector<vcl::TRect> PanelResizeStrips(const vcl::TPoint& OldSize, const vcl::TPoint& NewSize,
+                                          int32_t FrameWidth);
+
+class TkxCustomPanel : public vcl::TCustomControl {
+public:
+    explicit TkxCustomPanel(vcl::TComponent* AOwner);
+    ~TkxCustomPanel() override;
+
+    vcl::TAlignment Alignment() const { return FAlignment; }
+    void SetAlignment(vcl::TAlignment Value);
+    TkxAngle Angle() const { return FAngle; }
+    // Recreates the window.
+    virtual void SetAngle(TkxAngle Value);
+    TkxBevelColors* BevelColors() const { return FBevelColors.get(); }
+    void SetBevelColors(const TkxBevelColors* Value) { FBevelColors->Assign(Value); }
+    vcl::TBevelEdges BevelEdges() const { return FBevelEdges; }
+    void SetBevelEdges(vcl::TBevelEdges Value);
+    vcl::TBevelCut BevelInner() const { return FBevelInner; }
+    void SetBevelInner(vcl::TBevelCut Value);
+    vcl::TBevelCut BevelOuter() const { return FBevelOuter; }
+    void SetBevelOuter(vcl::TBevelCut Value);
+    // Always 1, whatever is set.
+    vcl::TBevelWidth BevelWidth() const { return FBevelWidth; }
+    void SetBevelWidth(vcl::TBevelWidth Value);
+    // The panel's own frame in its colour between the bevels, inside the client area.
+    vcl::TBorderWidth BorderWidth() const { return FBorderWidth; }
+    void SetBorderWidth(vcl::TBorderWidth Value);
+    vcl::TWinControl* FocusControl() const { return FFocusControl; }
+    void SetFocusControl(vcl::TWinControl* Value);
+    bool FullRepaint() const { return FFullRepaint; }
+    void SetFullRepaint(bool Value) { FFullRepaint = Value; }
+    bool Locked() const { return FLocked; }
+    void SetLocked(bool Value) { FLocked = Value; }
+    bool Transparent() const { return FTransparent; }
+    void SetTransparent(bool Value);
+    bool MouseInside() const { return FMouseInside; }
+    void SetParentBackground(bool Value) override;
+
+    // The docking of the class library: properties without behaviour here.
+    bool UseDockManager() const { return FUseDockManager; }
+    void SetUseDockManager(bool Value) { FUseDockManager = Value; }
+
+    vcl::TNotifyEvent OnMouseEnter;
+    vcl::TNotifyEvent OnMouseLeave;
+    // Paints the panel instead of its frames and fill (the caption follows).
+    std::function<void(vcl::TObject* Sender, vcl::TCanvas* Canvas, const vcl::TRect& Rect)> OnCustomPaint;
+
+    void Dispatch(vcl::TMessage& Message) override;
+
+protected:
+    // The caption's rectangle inside the frames, from the measured text rectangle.
+    virtual vcl::TRect CaptionRect(const vcl::TRect& Measured, const vcl::TRect& Client) const;
+    virtual void DrawCaption(vcl::TCanvas* Canvas);
+    virtual void DrawTextAtAngle(vcl::TCanvas* Canvas, const std::string& Text, vcl::TRect& Rect, uint32_t Flags);
+    virtual void MouseEntered();
+    virtual void MouseLeft();
+
+    void Paint() override;
+    void AdjustClientRect(vcl::TRect& Rect) override;
+    void Resize() override;
+    void Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) override;
+
+    // Both bevels and the border frame, shrinking R.
+    void PaintFrames(vcl::TRect& R, bool BorderAlways);
+    // BorderWidth plus the bevel width for each bevel present.
+    int32_t FrameWidth() const;
+
+private:
+    vcl::TAlignment FAlignment = vcl::taCenter;
+    TkxAngle FAngle = ang0;
+    std::unique_ptr<TkxBevelColors> FBevelColors;
+    vcl::TBevelEdges FBevelEdges{vcl::beLeft, vcl::beTop, vcl::beRight, vcl::beBottom};
+    vcl::TBevelCut FBevelInner = vcl::bvNone;
+    vcl::TBevelCut FBevelOuter = vcl::bvLowered;
+    vcl::TBevelWidth FBevelWidth = 1;
+    vcl::TBorderWidth FBorderWidth = 0;
+    vcl::TWinControl* FFocusControl = nullptr;
+    bool FFullRepaint = true;
+    bool FLocked = false;
+    bool FTransparent = false;
+    bool FMouseInside = false;
+    bool FUseDockManager = true;
+    vcl::TPoint FLastSize;
+};
+
+class TkxCustomGradientPanel : public TkxCustomPanel {
+public:
+    explicit TkxCustomGradientPanel(vcl::TComponent* AOwner);
+    ~TkxCustomGradientPanel() override;
+
+    TkxGradient* Gradient() const { return FGradient.get(); }
+    void SetGradient(const TkxGradient* Value) { FGradient->Assign(Value); }
+
+protected:
+    void Paint() override;
+
+private:
+    std::unique_ptr<TkxGradient> FGradient;
+};
+
+class TkxPanel : public TkxCustomGradientPanel {
+public:
+    explicit TkxPanel(vcl::TComponent* AOwner);
+};
+
+// ---- TkxSizer -----------------------------------------------------------------------
+
+// The size grip at the bottom-right of a flat form: six dots, sizing the form from its
+// bottom-right corner when pressed.
+class TkxSizer : public vcl::TGraphicControl {
+public:
+    explicit TkxSizer(vcl::TComponent* AOwner);
+
+    vcl::TColor DotColor() const { return FDotColor; }
+    void SetDotColor(vcl::TColor Value);
+    bool Transparent() const { return FTransparent; }
+    void SetTransparent(bool Value);
+    // Moves to the new parent's bottom-right corner, anchored there.
+    void SetParent(vcl::TWinControl* AParent) override;
+
+protected:
+    void Paint() override;
+    void MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, int32_t X, int32_t Y) override;
+
+private:
+    void PlaceInCorner();
+
+    vcl::TColor FDotColor = vcl::clBtnShadow;
+    bool FTransparent = true;
+    int32_t FRightDistance = 0;
+    int32_t FBottomDistance = 0;
+};
+
+// ---- TkxFrameColors, TkxCustomFrameShape, TkxFrameShape -----------------------------
+
+class TkxCustomFrameShape;
+
+// clNone stands for the look's standard colour.
+class TkxFrameColors : public vcl::TPersistent {
+public:
+    explicit TkxFrameColors(TkxCustomFrameShape* Shape) : FShape(Shape) {}
+
+    void Assign(const vcl::TPersistent* Source) override;
+
+    vcl::TColor TopLineColor() const { return FTopLineColor; }
+    void SetTopLineColor(vcl::TColor Value);
+    vcl::TColor DefaultColor() const { return FDefaultColor; }
+    void SetDefaultColor(vcl::TColor Value);
+
+private:
+    TkxCustomFrameShape* FShape;
+    vcl::TColor FTopLineColor = vcl::clNone;
+    vcl::TColor FDefaultColor = vcl::clNone;
+};
+
+enum TkxFrameBorder : uint8_t { fbLeft, fbTop, fbRight, fbBottom };
+using TkxFrameBorders = vcl::TSet<TkxFrameBorder>;
+
+// The frame around an edit on a form, in a stronger colour while the edit has the focus.
+class TkxCustomFrameShape : public vcl::TGraphicControl {
+public:
+    explicit TkxCustomFrameShape(vcl::TComponent* AOwner);
+    ~TkxCustomFrameShape() override;
+
+    TkxFrameBorders FrameBorders() const { return FFrameBorders; }
+    void SetFrameBorders(TkxFrameBorders Value);
+    bool Transparent() const { return FTransparent; }
+    void SetTransparent(bool Value);
+    TkxFrameColors* FocusedColors() const { return FFocusedColors.get(); }
+    TkxFrameColors* NormalColors() const { return FNormalColors.get(); }
+    bool FocusedLook() const { return FFocusedLook; }
+    void SetFocusedLook(bool Value);
+
+    // The colours of the top edge and of the others in the current look.
+    void EdgeColors(vcl::TColor& Top, vcl::TColor& Others) const;
+
+protected:
+    void Paint() override;
+
+private:
+    TkxFrameBorders FFrameBorders{fbLeft, fbTop, fbRight, fbBottom};
+    bool FTransparent = false;
+    std::unique_ptr<TkxFrameColors> FFocusedColors;
+    std::unique_ptr<TkxFrameColors> FNormalColors;
+    bool FFocusedLook = false;
+};
+
+class TkxFrameShape : public TkxCustomFrameShape {
+public:
+    using TkxCustomFrameShape::TkxCustomFrameShape;
+};
+
+// Gives the frame shape paired with the edit ("shp" and the edit's name after its first
+// three characters, edtName with shpName) the edit's focus state. Nothing happens
+// without such a frame shape on the form, or for a name of three characters or fewer.
+void InvalidateFrameShape(vcl::TCustomForm* Form, vcl::TWinControl* Edit);
+
+// ---- TkxMargins, TkxCustomBevel, TkxBevel -------------------------------------------
+
+class TkxMargins : public vcl::TPersistent {
+public:
+    using TChangeEvent = std::function<void(vcl::TObject* Sender, int32_t NewValue)>;
+
+    // Equal margins change nothing; others are copied and the change told once.
+    void Assign(const vcl::TPersistent* Source) override;
+
+    int32_t Left() const { return FLeft; }
+    void SetLeft(int32_t Value) { SetValue(FLeft, Value); }
+    int32_t Top() const { return FTop; }
+    void SetTop(int32_t Value) { SetValue(FTop, Value); }
+    int32_t Right() const { return FRight; }
+    void SetRight(int32_t Value) { SetValue(FRight, Value); }
+    int32_t Bottom() const { return FBottom; }
+    void SetBottom(int32_t Value) { SetValue(FBottom, Value); }
+
+    TChangeEvent OnChange;
+
+private:
+    void SetValue(int32_t& Field, int32_t Value);
+
+    int32_t FLeft = 0;
+    int32_t FTop = 0;
+    int32_t FRight = 0;
+    int32_t FBottom = 0;
+};
+
+class TkxCustomBevel : public vcl::TGraphicControl {
+public:
+    explicit TkxCustomBevel(vcl::TComponent* AOwner);
+    ~TkxCustomBevel() override;
+
+    vcl::TBevelShape Shape() const { return FShape; }
+    void SetShape(vcl::TBevelShape Value);
+    vcl::TBevelStyle Style() const { return FStyle; }
+    void SetStyle(vcl::TBevelStyle Value);
+    bool ThemesEnabled() const { return FThemesEnabled; }
+    void SetThemesEnabled(bool Value);
+    TkxMargins* MarginsEx() const { return FMarginsEx.get(); }
+    void SetMarginsEx(const TkxMargins* Value) { FMarginsEx->Assign(Value); }
+
+protected:
+    void Paint() override;
+
+private:
+    vcl::TBevelShape FShape = vcl::bsBox;
+    vcl::TBevelStyle FStyle = vcl::bsLowered;
+    bool FThemesEnabled = true;
+    std::unique_ptr<TkxMargins> FMarginsEx;
+};
+
+class TkxBevel : public TkxCustomBevel {
+public:
+    using TkxCustomBevel::TkxCustomBevel;
+};
+
+// ---- TkxPageControl, TTabSheet ------------------------------------------------------
+
+// A page control whose tabs show their page's hint at once when the mouse moves from one
+// to the next, whose accelerators select only visible tabs, and whose client border can
+// be thinner than the standard 4 pixels while visual styles are off.
+class TkxPageControl : public vcl::TPageControl {
+public:
+    explicit TkxPageControl(vcl::TComponent* AOwner);
+
+    int32_t ClientBorderWidth() const { return FClientBorderWidth; }
+    // Recreates the window.
+    void SetClientBorderWidth(int32_t Value);
+    bool ShowTabHints() const { return FShowTabHints; }
+    void SetShowTabHints(bool Value) { FShowTabHints = Value; }
+    // Set on every page too; the active page takes it after each change.
+    void SetParentBackground(bool Value) override;
+    int32_t HintTabIndex() const { return FHintTabIndex; }
+
+    void WndProc(vcl::TMessage& Message) override;
+    void Dispatch(vcl::TMessage& Message) override;
+
+protected:
+    void Change() override;
+    void Loaded() override;
+    void MouseMove(vcl::TShiftState Shift, int32_t X, int32_t Y) override;
+
+private:
+    bool DialogChar(vcl::TMessage& Message);
+
+    int32_t FClientBorderWidth = 1;
+    bool FShowTabHints = true;
+    int32_t FHintTabIndex = -1;
+};
+
+// The package's tab sheet: a colour of its own, painted when it is not the face colour.
+class TTabSheet : public vcl::TTabSheet {
+public:
+    explicit TTabSheet(vcl::TComponent* AOwner);
+
+    void Dispatch(vcl::TMessage& Message) override;
+};
+
+// ---- TkxCustomPage, TkxPage ---------------------------------------------------------
+
+using TkxPageBeforePaintEvent =
+    std::function<void(vcl::TObject* Sender, vcl::TCanvas* Canvas, const vcl::TRect& Rect, bool& DefaultDraw)>;
+using TkxPagePaintEvent = std::function<void(vcl::TObject* Sender, vcl::TCanvas* Canvas, const vcl::TRect& Rect)>;
+
+// A stand-alone page filling its parent's client area, with paint, show and hide events.
+// There is no page list here: PageIndex keeps the value set.
+class TkxCustomPage : public TkxCustomControl {
+public:
+    explicit TkxCustomPage(vcl::TComponent* AOwner);
+
+    virtual void SetPageIndex(int32_t Value);
+    virtual int32_t GetPageIndex() const;
+    int32_t PageIndex() const { return GetPageIndex(); }
+
+    TkxPageBeforePaintEvent OnBeforePaint;
+    TkxPagePaintEvent OnPaint;
+    TkxPagePaintEvent OnAfterPaint;
+    vcl::TNotifyEvent OnShow;
+    vcl::TNotifyEvent OnHide;
+
+protected:
+    // No page list exists; kept for the class's slot order.
+    virtual void SetPageList(vcl::TComponent* Value);
+    virtual bool DoBeforePaint(vcl::TCanvas* Canvas, const vcl::TRect& Rect);
+    virtual void DoAfterPaint(vcl::TCanvas* Canvas, const vcl::TRect& Rect);
+    virtual void DoPaint(vcl::TCanvas* Canvas, const vcl::TRect& Rect);
+    virtual void DoShow();
+    virtual void DoHide();
+
+    void Paint() override;
+    bool EraseBackground(vcl::TCanvas* Canvas, vcl::LPARAM Param) override;
+    void ShowingChanged() override;
+
+private:
+    int32_t FPageIndex = -1;
+};
+
+class TkxPage : public TkxCustomPage {
+public:
+    using TkxCustomPage::TkxCustomPage;
 };

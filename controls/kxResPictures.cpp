@@ -367,6 +367,42 @@ QImage DeviceFontGlyph() {
 
 } // namespace
 
+
+// The stock button pictures, 16 x 16: a red cross, a blue question mark and a door.
+QImage CancelGlyph() {
+    QImage image = NewStrip(1, 16);
+    TCell cell(image, 0, 16);
+    const QRgb red = qRgb(0xC0, 0x00, 0x00);
+    for (int i = 0; i < 10; ++i) {
+        cell.Fill(3 + i, 3 + i, 5 + i, 5 + i, red);
+        cell.Fill(11 - i, 3 + i, 13 - i, 5 + i, red);
+    }
+    return image;
+}
+
+QImage HelpGlyph() {
+    QImage image = NewStrip(1, 16);
+    TCell cell(image, 0, 16);
+    const QRgb blue = qRgb(0x00, 0x00, 0xC0);
+    cell.Fill(5, 2, 11, 4, blue);
+    cell.Fill(3, 4, 5, 6, blue);
+    cell.Fill(11, 4, 13, 8, blue);
+    cell.Fill(8, 8, 11, 10, blue);
+    cell.Fill(7, 10, 9, 11, blue);
+    cell.Fill(7, 12, 9, 14, blue);
+    return image;
+}
+
+QImage CloseGlyph() {
+    QImage image = NewStrip(1, 16);
+    TCell cell(image, 0, 16);
+    cell.Fill(3, 1, 12, 15, qRgb(0x80, 0x80, 0x00));
+    cell.Frame(3, 1, 12, 15, qRgb(0x00, 0x00, 0x00));
+    cell.Fill(5, 3, 10, 13, qRgb(0xFF, 0xFF, 0x00));
+    cell.Fill(8, 7, 9, 9, qRgb(0x00, 0x00, 0x00));
+    return image;
+}
+
 QImage PackagePicture(const std::string& ResName) {
     struct TPicture {
         const char* Name;
@@ -387,6 +423,9 @@ QImage PackagePicture(const std::string& ResName) {
         {"KXDLGEXPANDBTN", DialogExpandStrip},
         {"KXTRUEFONT", TrueFontGlyph},
         {"KXDEVICEFONT", DeviceFontGlyph},
+        {"KXBBCANCEL", CancelGlyph},
+        {"KXBBHELP", HelpGlyph},
+        {"KXBBCLOSE", CloseGlyph},
     };
     // Resource names are found without regard to case.
     std::string name = ResName;

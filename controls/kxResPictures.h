@@ -1,6 +1,6 @@
 // The pictures of the package's bitmap resources, drawn in code: the check box, radio
-// button and expand button strips in their looks, the dialog expand button and the two
-// font-type glyphs. Every cell leaves its background in kxResTransparentColor, which
+// button and expand button strips in their looks, the dialog expand button, the two
+// font-type glyphs and the stock pictures of the push button's kinds. Every cell leaves its background in kxResTransparentColor, which
 // is also the strip's bottom-left pixel, so that the class library's automatic
 // transparency finds it.
 #pragma once

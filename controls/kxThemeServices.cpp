@@ -342,6 +342,13 @@ bool TThemeServices::HasTransparentParts(const TThemedElementDetails&) const {
     return true;
 }
 
+void TThemeServices::DrawIcon(win::HDC DC, const TThemedElementDetails&, const TRect& R,
+                              const vcl::TCustomImageList* Images, int32_t Index) const {
+    if (!Images || Index < 0 || Index >= Images->Count())
+        return;
+    win::DrawImage(DC, win::RECT{R.Left, R.Top, R.Right, R.Bottom}, Images->ImageAt(Index));
+}
+
 void TThemeServices::DrawParentBackground(vcl::TWinControl* Window, win::HDC DC, const TThemedElementDetails* Details,
                                           bool OnlyIfTransparent, const TRect* Bounds) const {
     if (Window == nullptr || Window->Parent() == nullptr || DC == nullptr)

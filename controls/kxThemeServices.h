@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/vcl/Controls.h"
+#include "platform/vcl/ImgList.h"
 #include "platform/vcl/Types.h"
 #include "platform/win/Gdi.h"
 
@@ -63,6 +64,10 @@ public:
     void DrawElement(win::HDC DC, const TThemedElementDetails& Details, const vcl::TRect& R) const;
     // The part of BoundingRect inside the element's frame, where picture and caption go.
     vcl::TRect ContentRect(win::HDC DC, const TThemedElementDetails& Details, const vcl::TRect& BoundingRect) const;
+    // Draws the image of the list into R as the element's icon, unchanged in every state
+    // (a disabled picture is made disabled already).
+    void DrawIcon(win::HDC DC, const TThemedElementDetails& Details, const vcl::TRect& R,
+                  const vcl::TCustomImageList* Images, int32_t Index) const;
     bool HasTransparentParts(const TThemedElementDetails& Details) const;
     // Paints the parent's background and paint under Window into DC (the window's own
     // coordinates), within Bounds when given (else the window's client area). With

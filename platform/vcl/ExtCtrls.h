@@ -112,6 +112,12 @@ private:
     std::unique_ptr<TBrush> FBrush;
 };
 
+// ---- Bevels ------------------------------------------------------------------------
+
+// The shape and style of the class library's bevel, which the package's bevel draws.
+enum TBevelShape : uint8_t { bsBox, bsFrame, bsTopLine, bsBottomLine, bsLeftLine, bsRightLine, bsSpacer };
+enum TBevelStyle : uint8_t { bsLowered, bsRaised };
+
 // ---- TImage -------------------------------------------------------------------------
 
 class TImage : public TGraphicControl {

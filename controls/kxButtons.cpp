@@ -1,0 +1,1409 @@
+#include "controls/kxButtons.h"
+
+#include "Runtime/kxStr.h"
+#include "controls/kxGraphics.h"
+#include "controls/kxHtmlText.h"
+#include "controls/kxRes.h"
+#include "controls/kxThemeServices.h"
+#include "controls/kxThemes.h"
+#include "controls/kxXPUtils.h"
+
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/SysUtils.h"
+#include "platform/win/Gdi.h"
+#include "platform/win/User.h"
+
+#include <QImage>
+
+#include <algorithm>
+#include <array>
+
+using namespace vcl;
+
+namespace {
+
+bool VisualStyles() {
+    return ThemeServices()->ThemesEnabled();
+}
+
+QRgb QRgbOf(TColor Color) {
+    const win::COLORREF c = ColorToRGB(Color);
+    return qRgb(win::GetRValue(c), win::GetGValue(c), win::GetBValue(c));
+}
+
+void Line(TCanvas* Canvas, TColor Color, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
+    Canvas->Pen()->SetColor(Color);
+    Canvas->MoveTo(X1, Y1);
+    Canvas->LineTo(X2, Y2);
+}
+
+void Edge(TCanvas* Canvas, TRect R, win::UINT EdgeKind, win::UINT Flags) {
+    win::RECT r{R.Left, R.Top, R.Right, R.Bottom};
+    win::DrawEdge(Canvas->Handle(), &r, EdgeKind, Flags);
+}
+
+TRect Shrunk(TRect R, int32_t By) {
+    return {R.Left + By, R.Top + By, R.Right - By, R.Bottom - By};
+}
+
+// The cache lives while any glyph does, or any list in it.
+TGlyphCache* GlyphCache = nullptr;
+int32_t GlyphCount = 0;
+
+} // namespace
+
+void PerformEraseBackground(TControl* Control, win::HDC DC) {
+    TWinControl* parent = Control->Parent();
+    if (!parent)
+        return;
+    win::POINT last{};
+    win::GetWindowOrgEx(DC, &last);
+    win::SetWindowOrgEx(DC, last.X + Control->Left(), last.Y + Control->Top(), nullptr);
+    parent->Perform(win::WM_ERASEBKGND, reinterpret_cast<WPARAM>(DC), reinterpret_cast<LPARAM>(DC));
+    win::SetWindowOrgEx(DC, last.X, last.Y, nullptr);
+}
+
+// ---- TGlyphList, TGlyphCache --------------------------------------------------------
+
+TGlyphList::TGlyphList(int32_t AWidth, int32_t AHeight) : TCustomImageList(nullptr, AWidth, AHeight) {}
+
+int32_t TGlyphList::AllocateSlot() {
+    auto free = std::find(FUsed.begin(), FUsed.end(), false);
+    int32_t index = int32_t(free - FUsed.begin());
+    if (free == FUsed.end()) {
+        TBitmap empty;
+        empty.SetSize(Width(), Height());
+        index = Add(&empty, nullptr);
+        FUsed.resize(size_t(index) + 1, false);
+    }
+    FUsed[size_t(index)] = true;
+    return index;
+}
+
+int32_t TGlyphList::AddImage(TBitmap* Image, TColor MaskColor) {
+    const int32_t index = AllocateSlot();
+    try {
+        ReplaceMasked(index, Image, MaskColor);
+    } catch (...) {
+        FUsed[size_t(index)] = false;
+        throw;
+    }
+    ++FUsedCount;
+    return index;
+}
+
+void TGlyphList::RemoveImage(int32_t Index) {
+    if (Index < 0 || size_t(Index) >= FUsed.size() || !FUsed[size_t(Index)])
+        return;
+    FUsed[size_t(Index)] = false;
+    --FUsedCount;
+}
+
+TGlyphList* TGlyphCache::ListFor(int32_t AWidth, int32_t AHeight) {
+    for (auto it = FLists.rbegin(); it != FLists.rend(); ++it)
+        if ((*it)->Width() == AWidth && (*it)->Height() == AHeight)
+            return it->get();
+    FLists.push_back(std::make_unique<TGlyphList>(AWidth, AHeight));
+    return FLists.back().get();
+}
+
+void TGlyphCache::ReleaseList(TGlyphList* List) {
+    auto it = std::find_if(FLists.begin(), FLists.end(), [List](const auto& l) { return l.get() == List; });
+    if (it != FLists.end() && List->UsedCount() == 0 && List->Holders() == 0)
+        FLists.erase(it);
+}
+
+TGlyphCache* SharedGlyphCache() {
+    return GlyphCache;
+}
+
+// ---- TButtonGlyph -------------------------------------------------------------------
+
+TButtonGlyph::TButtonGlyph() : FSource(std::make_unique<TBitmap>()) {
+    FSource->OnChange = [this](TObject* Sender) { SourceChanged(Sender); };
+    if (!GlyphCache)
+        GlyphCache = new TGlyphCache();
+    ++GlyphCount;
+}
+
+TButtonGlyph::~TButtonGlyph() {
+    FSource->OnChange = nullptr;
+    FSource.reset();
+    DropImages();
+    --GlyphCount;
+    if (GlyphCache && GlyphCache->IsEmpty()) {
+        delete GlyphCache;
+        GlyphCache = nullptr;
+    }
+}
+
+TPoint TButtonGlyph::CellSize() const {
+    if (!FSource || FSource->Width() == 0 || FSource->Height() == 0)
+        return {0, 0};
+    return {FSource->Width() / FCellCount, FSource->Height()};
+}
+
+void TButtonGlyph::DropImages() {
+    for (int32_t& index : FStateIndex) {
+        if (index != -1 && FList)
+            FList->RemoveImage(index);
+        index = -1;
+    }
+    if (FList) {
+        TGlyphList* list = FList;
+        FList = nullptr;
+        list->Unhold();
+        if (GlyphCache)
+            GlyphCache->ReleaseList(list);
+    }
+}
+
+void TButtonGlyph::SourceChanged(TObject* Sender) {
+    if (Sender != FSource.get())
+        return;
+    FMaskColor = FSource->TransparentColor();
+    DropImages();
+    if (OnGlyphChange)
+        OnGlyphChange();
+}
+
+void TButtonGlyph::SetSource(TBitmap* Bitmap) {
+    DropImages();
+    if (Bitmap)
+        FSource->Assign(Bitmap);
+    else
+        FSource->SetSize(0, 0);
+    if (Bitmap && Bitmap->Height() > 0) {
+        FMaskColor = Bitmap->TransparentColor();
+        if (Bitmap->Width() % Bitmap->Height() == 0) {
+            const int32_t cells = Bitmap->Width() / Bitmap->Height();
+            FCellCount = cells > 4 ? 1 : std::max(cells, 1);
+        }
+    }
+}
+
+void TButtonGlyph::SetCellCount(int32_t Value) {
+    if (Value == FCellCount || Value == 0)
+        return;
+    DropImages();
+    FCellCount = std::clamp(Value, 1, 4);
+    SourceChanged(FSource.get());
+}
+
+int32_t TButtonGlyph::StateImage(TButtonState State) {
+    if (FCellCount < 3 && State == bsDown)
+        State = bsUp;
+    if (FStateIndex[State] != -1)
+        return FStateIndex[State];
+    if (FSource->Width() == 0 || FSource->Height() == 0)
+        return -1;
+    const int32_t w = FSource->Width() / FCellCount, h = FSource->Height();
+    if (w == 0)
+        return -1;
+    if (!GlyphCache)
+        GlyphCache = new TGlyphCache();
+    if (!FList) {
+        FList = GlyphCache->ListFor(w, h);
+        FList->Hold();
+    }
+    TBitmap work;
+    work.SetSize(w, h);
+    work.SetPalette(FSource->Palette());
+    work.Canvas()->Brush()->SetColor(clBtnFace);
+    const int32_t cell = int32_t(State) < FCellCount ? int32_t(State) : 0;
+    if (State == bsDisabled)
+        MakeDisabledImage(&work, cell);
+    else
+        MakeImage(State, &work, cell);
+    FSource->Dormant();
+    return FStateIndex[State];
+}
+
+void TButtonGlyph::MakeImage(TButtonState State, TBitmap* Work, int32_t Cell) {
+    const int32_t w = Work->Width();
+    Work->SetImage(FSource->Image().copy(Cell * w, 0, w, Work->Height()));
+    FStateIndex[State] = FList->AddImage(Work, FSource->TransparentMode() == tmFixed ? FMaskColor : clDefault);
+}
+
+void TButtonGlyph::MakeDisabledImage(TBitmap* Work, int32_t Cell) {
+    if (FCellCount == 1) {
+        QImage image = FSource->Image().convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y) {
+            QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                const int g = ((qRed(line[x]) + qGreen(line[x]) + qBlue(line[x])) / 3) / 2 + 96;
+                line[x] = qRgb(g, g, g);
+            }
+        }
+        Work->SetImage(image);
+    } else {
+        const int32_t w = Work->Width();
+        QImage image = FSource->Image().copy(Cell * w, 0, w, Work->Height()).convertToFormat(QImage::Format_RGB32);
+        const QRgb white = qRgb(255, 255, 255), gray = QRgbOf(clGray), transparent = QRgbOf(FSource->TransparentColor());
+        const QRgb highlight = QRgbOf(clBtnHighlight), shadow = QRgbOf(clBtnShadow), face = QRgbOf(clBtnFace);
+        for (int y = 0; y < image.height(); ++y) {
+            QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = line[x] | 0xFF000000u;
+                if (p == white)
+                    line[x] = highlight;
+                else if (p == gray)
+                    line[x] = shadow;
+                else if (p == transparent)
+                    line[x] = face;
+            }
+        }
+        Work->SetImage(image);
+    }
+    FStateIndex[bsDisabled] = FList->AddImage(Work, clDefault);
+}
+
+void TButtonGlyph::PaintGlyph(TCanvas* Canvas, const TPoint& GlyphPos, TButtonState State, bool Transparent,
+                              bool Themed) {
+    if (FSource->Width() == 0 || FSource->Height() == 0)
+        return;
+    const int32_t index = StateImage(State);
+    if (index < 0 || !FList)
+        return;
+    const TPoint size = CellSize();
+    const TRect r{GlyphPos.X, GlyphPos.Y, GlyphPos.X + size.X, GlyphPos.Y + size.Y};
+    if (Themed && VisualStyles()) {
+        const TThemedButton element = State == bsDisabled                         ? tbPushButtonDisabled
+                                      : (State == bsDown || State == bsExclusive) ? tbPushButtonPressed
+                                                                                  : tbPushButtonNormal;
+        ThemeServices()->DrawIcon(Canvas->Handle(), ThemeServices()->GetElementDetails(element), r, FList, index);
+        return;
+    }
+    if (!Transparent && State != bsExclusive)
+        Canvas->FillRect(r);
+    FList->Draw(Canvas, GlyphPos.X, GlyphPos.Y, index, true);
+}
+
+void TButtonGlyph::PaintCaption(TCanvas* Canvas, const std::string& Caption, bool Html, const TRect& TextBounds,
+                                TButtonState State, uint32_t BiDiFlags, bool Themed) {
+    Canvas->Brush()->SetStyle(bsClear);
+    if (Caption.empty())
+        return;
+    auto draw = [&](const TRect& Bounds) {
+        TRect r = Bounds;
+        if (Html)
+            DrawHtmText(Canvas, Caption, r, 0, 10, 0, 1);
+        else
+            ::DrawText(Canvas->Handle(), Caption, r, BiDiFlags | win::DT_CENTER | win::DT_VCENTER);
+    };
+    TFont* font = Canvas->Font();
+    if (State == bsDisabled) {
+        TRect moved = TextBounds;
+        moved.Left += 1;
+        moved.Top += 1;
+        moved.Right += 1;
+        moved.Bottom += 1;
+        font->SetColor(clBtnHighlight);
+        draw(moved);
+        font->SetColor(clBtnShadow);
+        draw(TextBounds);
+    } else if (Themed) {
+        const TColor color = font->Color();
+        font->SetColor(color == clWhite ? clBlack : clWhite);
+        draw(TextBounds);
+        font->SetColor(color);
+        draw(TextBounds);
+    } else
+        draw(TextBounds);
+}
+
+void TButtonGlyph::ComputeLayout(TCanvas* Canvas, const TRect& Client, const TPoint& Offset,
+                                 const std::string& Caption, bool Html, TkxButtonLayout Layout,
+                                 TTextLayout TextLayout, int32_t Margin, int32_t Spacing, TPoint& GlyphPos,
+                                 TRect& TextBounds, uint32_t BiDiFlags) {
+    if (BiDiFlags & win::DT_RIGHT) {
+        if (Layout == blGlyphLeft)
+            Layout = blGlyphRight;
+        else if (Layout == blGlyphRight)
+            Layout = blGlyphLeft;
+    }
+    const TPoint c{Client.Width(), Client.Height()};
+    const TPoint p = CellSize();
+    TPoint t{0, 0};
+    if (!Caption.empty()) {
+        TextBounds = {0, 0, Client.Width(), 0};
+        if (Html) {
+            CalcHtmText(Canvas, Caption, TextBounds, 10, false);
+            TextBounds.Top -= 4;
+        } else
+            ::DrawText(Canvas->Handle(), Caption, TextBounds, win::DT_CALCRECT | BiDiFlags);
+        t = {TextBounds.Width(), TextBounds.Height()};
+    } else
+        TextBounds = {0, 0, 0, 0};
+    TPoint glyph{0, 0}, text{0, 0};
+    const bool horizontal = Layout == blGlyphLeft || Layout == blGlyphRight;
+    if (horizontal) {
+        switch (TextLayout) {
+        case tlTop:
+            glyph.Y = 0;
+            text.Y = (p.Y - t.Y) / 2 + 1;
+            break;
+        case tlCenter:
+            glyph.Y = (c.Y - p.Y + 1) / 2;
+            text.Y = (c.Y - t.Y + 1) / 2;
+            break;
+        case tlBottom:
+            glyph.Y = c.Y - p.Y - 2;
+            text.Y = glyph.Y + (p.Y - t.Y) / 2 + 1;
+            break;
+        }
+    } else {
+        glyph.X = (c.X - p.X + 1) / 2;
+        text.X = (c.X - t.X + 1) / 2;
+    }
+    if (t.X == 0 || p.X == 0)
+        Spacing = 0;
+    const int32_t cm = horizontal ? c.X : c.Y, pm = horizontal ? p.X : p.Y, tm = horizontal ? t.X : t.Y;
+    if (Margin == -1 && Spacing == -1) {
+        Margin = (cm - (pm + tm)) / 3;
+        Spacing = Margin;
+    } else if (Margin == -1)
+        Margin = (cm - (pm + Spacing + tm) + 1) / 2;
+    else if (Spacing == -1)
+        Spacing = (cm - (Margin + pm) - tm) / 2;
+    switch (Layout) {
+    case blGlyphLeft:
+        glyph.X = Margin;
+        text.X = glyph.X + p.X + Spacing;
+        break;
+    case blGlyphRight:
+        glyph.X = c.X - Margin - p.X;
+        text.X = glyph.X - Spacing - t.X;
+        break;
+    case blGlyphTop:
+        glyph.Y = Margin;
+        text.Y = glyph.Y + p.Y + Spacing;
+        break;
+    case blGlyphBottom:
+        glyph.Y = c.Y - Margin - p.Y;
+        text.Y = glyph.Y - Spacing - t.Y;
+        break;
+    }
+    GlyphPos = {glyph.X + Client.Left + Offset.X, glyph.Y + Client.Top + Offset.Y};
+    const int32_t dx = text.X + Client.Left + Offset.X, dy = text.Y + Client.Top + Offset.Y;
+    TextBounds = {TextBounds.Left + dx, TextBounds.Top + dy, TextBounds.Right + dx, TextBounds.Bottom + dy};
+}
+
+void TButtonGlyph::PaintFace(TCanvas* Canvas, const TRect& Client, const TPoint& Offset, const std::string& Caption,
+                             bool Html, TkxButtonLayout Layout, TTextLayout TextLayout, int32_t Margin,
+                             int32_t Spacing, TButtonState State, bool Transparent, bool Themed, uint32_t BiDiFlags,
+                             TRect& TextBounds) {
+    TPoint glyphPos;
+    ComputeLayout(Canvas, Client, Offset, Caption, Html, Layout, TextLayout, Margin, Spacing, glyphPos, TextBounds,
+                  BiDiFlags);
+    PaintGlyph(Canvas, glyphPos, State, Transparent, Themed);
+    PaintCaption(Canvas, Caption, Html, TextBounds, State, BiDiFlags, Themed);
+}
+
+// ---- Shared pieces ------------------------------------------------------------------
+
+void DrawDropArrow(TCanvas* Canvas, int32_t W, int32_t D, int32_t Y) {
+    for (int32_t i = 0; i < 3; ++i) {
+        Canvas->MoveTo(W - D + i, Y + i);
+        Canvas->LineTo(W - D + 5 - i, Y + i);
+    }
+}
+
+bool ImageListGlyph(TCustomImageList* Images, int32_t Index, int32_t NumGlyphs, TBitmap* Glyph) {
+    if (!Images || Index < 0 || Index > 255 || Index >= Images->Count())
+        return false;
+    const int32_t w = Images->Width();
+    Glyph->SetSize(NumGlyphs * w, Images->Height());
+    TCanvas* canvas = Glyph->Canvas();
+    canvas->Brush()->SetStyle(bsSolid);
+    canvas->Brush()->SetColor(clFuchsia);
+    canvas->FillRect({0, 0, Glyph->Width(), Glyph->Height()});
+    for (int32_t i = 0; i < NumGlyphs && Index + i < Images->Count(); ++i)
+        Images->Draw(canvas, i * w, 0, Index + i, true);
+    return true;
+}
+
+// ---- Stock pictures -----------------------------------------------------------------
+
+namespace {
+
+struct TKindInfo {
+    const TResStringRec* Caption;
+    TModalResult Result;
+    bool Default;
+    bool Cancel;
+    const char* Picture;
+};
+
+const TResStringRec SOKButton("&OK");
+const TResStringRec SCancelButton("&Abbrechen");
+const TResStringRec SHelpButton("&Hilfe");
+const TResStringRec SYesButton("&Ja");
+const TResStringRec SNoButton("&Nein");
+const TResStringRec SCloseButton("S&chließen");
+const TResStringRec SAbortButton("&Abbrechen");
+const TResStringRec SRetryButton("&Wiederholen");
+const TResStringRec SIgnoreButton("&Ignorieren");
+const TResStringRec SAllButton("A&lle");
+
+const std::array<TKindInfo, 11> Kinds = {{
+    {nullptr, mrNone, false, false, nullptr},
+    {&SOKButton, mrOk, true, false, nullptr},
+    {&SCancelButton, mrCancel, false, true, "KXBBCANCEL"},
+    {&SHelpButton, mrNone, false, false, "KXBBHELP"},
+    {&SYesButton, mrYes, true, false, nullptr},
+    {&SNoButton, mrNo, false, true, nullptr},
+    {&SCloseButton, mrNone, false, false, "KXBBCLOSE"},
+    {&SAbortButton, mrAbort, false, false, "KXBBCANCEL"},
+    {&SRetryButton, mrRetry, false, false, nullptr},
+    {&SIgnoreButton, mrIgnore, false, false, nullptr},
+    {&SAllButton, mrAll, false, false, nullptr},
+}};
+
+std::array<std::unique_ptr<TBitmap>, 11> StockGlyphs;
+
+} // namespace
+
+TBitmap* GetBitBtnGlyph(TBitBtnKind Kind) {
+    const TKindInfo& info = Kinds[Kind];
+    if (!info.Picture)
+        return nullptr;
+    if (!StockGlyphs[Kind]) {
+        auto bitmap = std::make_unique<TBitmap>();
+        LoadPackageBitmap(bitmap.get(), info.Picture);
+        StockGlyphs[Kind] = std::move(bitmap);
+    }
+    return StockGlyphs[Kind].get();
+}
+
+void FinalizeKxButtons() {
+    for (auto& glyph : StockGlyphs)
+        glyph.reset();
+}
+
+// ---- TkxButtonActionLink ------------------------------------------------------------
+
+TkxButtonActionLink::TkxButtonActionLink(TControl* AClient) : TControlActionLink(AClient) {}
+
+bool TkxButtonActionLink::IsImageIndexLinked() {
+    auto* button = dynamic_cast<TkxCustomButton*>(Client());
+    auto* action = CustomAction();
+    return TControlActionLink::IsImageIndexLinked() && button && action &&
+           button->ImageIndex() == action->ImageIndex();
+}
+
+void TkxButtonActionLink::SetImageIndex(int32_t Value) {
+    if (IsImageIndexLinked())
+        if (auto* button = dynamic_cast<TkxCustomButton*>(Client()))
+            button->SetImageIndex(Value);
+}
+
+// ---- TkxCustomButton ----------------------------------------------------------------
+
+TkxCustomButton::TkxCustomButton(TComponent* AOwner)
+    : TButton(AOwner), FGlyph(std::make_unique<TButtonGlyph>()), FCanvas(std::make_unique<TControlCanvas>(this)),
+      FImageChangeLink(std::make_unique<TChangeLink>()) {
+    FGlyph->OnGlyphChange = [this] { Invalidate(); };
+    FImageChangeLink->OnChange = [this](TObject*) { RebuildImageListGlyph(); };
+    SetBounds(Left(), Top(), Width(), 23);
+    Font()->SetColor(clBtnText);
+}
+
+TkxCustomButton::~TkxCustomButton() {
+    if (FImageList)
+        FImageList->UnRegisterChanges(FImageChangeLink.get());
+    static_cast<TControlCanvas*>(FCanvas.get())->SetControl(nullptr);
+}
+
+void TkxCustomButton::CreateParams(TCreateParams& Params) {
+    TButton::CreateParams(Params);
+    Params.Style = (Params.Style & ~win::BS_TYPEMASK) | win::BS_OWNERDRAW;
+}
+
+void TkxCustomButton::CreateHandle() {
+    TButton::CreateHandle();
+    FGlyph->StateImage(Enabled() ? bsUp : bsDisabled);
+}
+
+void TkxCustomButton::SetButtonStyle(bool ADefault) {
+    if (FDefaultLook != ADefault) {
+        FDefaultLook = ADefault;
+        Invalidate();
+    }
+}
+
+void TkxCustomButton::SetButtonStyle(TkxButtonStyle Value) {
+    if (FButtonStyle == Value)
+        return;
+    FButtonStyle = Value;
+    Invalidate();
+}
+
+void TkxCustomButton::SetDrawFocus(bool Value) {
+    if (FDrawFocus == Value)
+        return;
+    FDrawFocus = Value;
+    Invalidate();
+}
+
+void TkxCustomButton::SetDrawStyle(TkxBtnDrawStyle Value) {
+    if (FDrawStyle == Value)
+        return;
+    FDrawStyle = Value;
+    Invalidate();
+}
+
+void TkxCustomButton::SetDropdownMenu(TPopupMenu* Value) {
+    if (FDropdownMenu == Value)
+        return;
+    FDropdownMenu = Value;
+    if (Value)
+        Value->FreeNotification(this);
+    Invalidate();
+}
+
+void TkxCustomButton::SetFlat(bool Value) {
+    if (FFlat == Value)
+        return;
+    FFlat = Value;
+    Invalidate();
+}
+
+void TkxCustomButton::SetGlyph(TBitmap* Value) {
+    FGlyph->SetSource(Value);
+    FUserGlyph = true;
+    Invalidate();
+}
+
+void TkxCustomButton::SetImageIndex(TImageIndex Value) {
+    if (FImageIndex == Value)
+        return;
+    FImageIndex = Value;
+    RebuildImageListGlyph();
+}
+
+void TkxCustomButton::SetImageList(TCustomImageList* Value) {
+    if (FImageList == Value)
+        return;
+    if (FImageList)
+        FImageList->UnRegisterChanges(FImageChangeLink.get());
+    FImageList = Value;
+    if (Value) {
+        Value->RegisterChanges(FImageChangeLink.get());
+        Value->FreeNotification(this);
+    }
+    RebuildImageListGlyph();
+}
+
+void TkxCustomButton::RebuildImageListGlyph() {
+    TBitmap glyph;
+    if (ImageListGlyph(FImageList, FImageIndex, FGlyph->CellCount(), &glyph))
+        FGlyph->SetSource(&glyph);
+    Invalidate();
+}
+
+TBitBtnKind TkxCustomButton::Kind() const {
+    if (FKind == bkCustom)
+        return bkCustom;
+    const TKindInfo& info = Kinds[FKind];
+    if (Default() == info.Default && Cancel() == info.Cancel && ModalResult() == info.Result && !FUserGlyph)
+        return FKind;
+    return bkCustom;
+}
+
+void TkxCustomButton::SetKind(TBitBtnKind Value) {
+    if (Value == Kind())
+        return;
+    if (Value == bkCustom) {
+        FKind = bkCustom;
+        Invalidate();
+        return;
+    }
+    const TKindInfo& info = Kinds[Value];
+    SetDefault(info.Default);
+    SetCancel(info.Cancel);
+    if (!((ComponentState() & csLoading) && !Caption().empty()))
+        SetCaption(LoadResString(*info.Caption));
+    SetModalResult(info.Result);
+    FGlyph->SetSource(GetBitBtnGlyph(Value));
+    FGlyph->SetCellCount(1);
+    FUserGlyph = false;
+    FKind = Value;
+    Invalidate();
+}
+
+void TkxCustomButton::SetLayout(TkxButtonLayout Value) {
+    if (FLayout == Value)
+        return;
+    FLayout = Value;
+    Invalidate();
+}
+
+void TkxCustomButton::SetMargin(int32_t Value) {
+    if (FMargin == Value || Value < -1)
+        return;
+    FMargin = Value;
+    Invalidate();
+}
+
+void TkxCustomButton::SetNumGlyphs(TkxNumGlyphs Value) {
+    Value = std::min(Value, 4);
+    if (Value == FGlyph->CellCount())
+        return;
+    FGlyph->SetCellCount(Value);
+    if (FImageList && FImageIndex >= 0)
+        RebuildImageListGlyph();
+    else
+        Invalidate();
+}
+
+void TkxCustomButton::SetSpacing(int32_t Value) {
+    if (FSpacing == Value)
+        return;
+    FSpacing = Value;
+    Invalidate();
+}
+
+void TkxCustomButton::SetTextLayout(TTextLayout Value) {
+    if (FTextLayout == Value)
+        return;
+    FTextLayout = Value;
+    Invalidate();
+}
+
+void TkxCustomButton::SetShowText(bool Value) {
+    if (FShowText == Value)
+        return;
+    FShowText = Value;
+    Invalidate();
+}
+
+void TkxCustomButton::SetHtmlFormatted(bool Value) {
+    if (FHtmlFormatted == Value)
+        return;
+    FHtmlFormatted = Value;
+    Invalidate();
+}
+
+void TkxCustomButton::SetShowAccelChar(bool Value) {
+    if (FShowAccelChar == Value)
+        return;
+    FShowAccelChar = Value;
+    Invalidate();
+}
+
+void TkxCustomButton::SetAutoSize(bool Value) {
+    TButton::SetAutoSize(Value);
+    Invalidate();
+}
+
+uint32_t TkxCustomButton::TextFlags() const {
+    return uint32_t(DrawTextBiDiModeFlags(0)) | (FShowAccelChar ? 0 : win::DT_NOPREFIX);
+}
+
+void TkxCustomButton::AdjustSize() {
+    const int32_t minWidth = std::max(75, Constraints()->MinWidth());
+    const int32_t minHeight = std::max(23, Constraints()->MinHeight());
+    int32_t w = 0, h = 0;
+    const std::string caption = Caption();
+    const TPoint cell = FGlyph->CellSize();
+    if ((!FShowText || !caption.empty() || FLayout == blGlyphLeft || FLayout == blGlyphRight) && cell.X > 0)
+        w = cell.X + 2 * std::max(FMargin, 2);
+    if (FShowText && !caption.empty()) {
+        w += w > 0 ? FSpacing : 8;
+        TControlCanvas canvas(this);
+        canvas.SetFont(Font());
+        TRect r{0, 0, 0, 0};
+        if (FHtmlFormatted)
+            CalcHtmText(&canvas, caption, r, 10, false);
+        else
+            ::DrawText(canvas.Handle(), caption, r, win::DT_CALCRECT | win::DT_SINGLELINE | TextFlags());
+        w += r.Width() + 13;
+        h = r.Height() + 4;
+    }
+    if (FButtonStyle == bstDropDown)
+        w += 16;
+    int32_t width = Width(), height = Height();
+    if (Align() != alTop && Align() != alBottom && Align() != alClient)
+        width = std::max(minWidth, w);
+    if (Align() != alLeft && Align() != alRight && Align() != alClient)
+        height = std::max(minHeight, h);
+    SetBounds(Left(), Top(), width, height);
+}
+
+void TkxCustomButton::Click() {
+    if (FButtonStyle == bstButton && FDropdownMenu) {
+        DropDownClick();
+        return;
+    }
+    const TBitBtnKind kind = Kind();
+    if (kind == bkHelp) {
+        for (TControl* c = this; c; c = c->Parent())
+            if (c->HelpContext() != 0) {
+                Application->HelpContext(c->HelpContext());
+                return;
+            }
+    } else if (kind == bkClose) {
+        if (TCustomForm* form = GetParentForm(this)) {
+            form->Close();
+            return;
+        }
+    }
+    TButton::Click();
+}
+
+void TkxCustomButton::UpdateTracking() {
+    const bool inside = Enabled() && Showing() && FindDragTarget(Mouse()->CursorPos(), true) == this;
+    if (inside != FMouseInControl) {
+        FMouseInControl = inside;
+        Invalidate();
+    }
+}
+
+void TkxCustomButton::DropDown() {
+    if (!FDropdownMenu || !Parent()) {
+        if (OnDropMenuDown)
+            OnDropMenuDown(this);
+        return;
+    }
+    if (OnDropMenuDown)
+        OnDropMenuDown(this);
+    TPoint p{Left(), Top() + Height() - 1};
+    if (FDropdownMenu->Alignment() == paRight)
+        p.X = Left() + Width();
+    else if (FDropdownMenu->Alignment() == paCenter)
+        p.X = Left() + Width() / 2 - 1;
+    p = Parent()->ClientToScreen(p);
+    FDropdownMenu->SetPopupComponent(this);
+    FDropdownMenu->Popup(p.X, p.Y);
+    // Qt's menu takes the click that closes it; the capture holder is told the mode ended.
+    if (TControl* capture = GetCaptureControl())
+        capture->Perform(win::WM_CANCELMODE, 0, 0);
+    UpdateTracking();
+}
+
+void TkxCustomButton::DropDownClick() {
+    FMouseInControl = true;
+    FDropState = bsDown;
+    Invalidate();
+    try {
+        DropDown();
+    } catch (...) {
+        FDropState = bsUp;
+        Invalidate();
+        throw;
+    }
+    FDropState = bsUp;
+    Invalidate();
+}
+
+void TkxCustomButton::ActionChange(TObject* Sender, bool CheckDefaults) {
+    TButton::ActionChange(Sender, CheckDefaults);
+    auto* action = dynamic_cast<TCustomAction*>(Sender);
+    if (!action || (FUseButtonGlyph && !FGlyph->Source()->Empty()))
+        return;
+    TCustomImageList* images = action->ActionList() ? action->ActionList()->Images() : nullptr;
+    if (images && action->ImageIndex() >= 0 && action->ImageIndex() < images->Count() && images != FImageList) {
+        SetImageIndex(action->ImageIndex());
+        SetImageList(images);
+    }
+}
+
+TControlActionLinkClass TkxCustomButton::GetActionLinkClass() const {
+    return &MakeActionLink<TkxButtonActionLink>;
+}
+
+void TkxCustomButton::Notification(TComponent* AComponent, TOperation Operation) {
+    TButton::Notification(AComponent, Operation);
+    if (Operation != opRemove)
+        return;
+    if (AComponent == FDropdownMenu)
+        FDropdownMenu = nullptr;
+    if (AComponent == FImageList) {
+        FImageList = nullptr;
+        Invalidate();
+    }
+}
+
+void TkxCustomButton::Dispatch(TMessage& Message) {
+    switch (Message.Msg) {
+    case CN_MEASUREITEM:
+        if (auto* item = reinterpret_cast<TMeasureItemStruct*>(Message.LParam)) {
+            item->itemWidth = UINT(Width());
+            item->itemHeight = UINT(Height());
+        }
+        Message.Result = 1;
+        break;
+    case CN_DRAWITEM:
+        if (auto* item = reinterpret_cast<TDrawItemStruct*>(Message.LParam))
+            DrawItem(*item);
+        Message.Result = 1;
+        break;
+    case CM_DIALOGCHAR:
+        if (FShowAccelChar && IsAccel(uint16_t(Message.WParam), Caption()) && CanFocus()) {
+            Click();
+            Message.Result = 1;
+        } else
+            TButtonControl::Dispatch(Message);
+        break;
+    case CM_MOUSEENTER:
+        if ((Message.LParam == 0 || Message.LParam == reinterpret_cast<LPARAM>(this)) && Enabled() &&
+            !(ComponentState() & csDesigning)) {
+            FMouseInControl = true;
+            Invalidate();
+        }
+        TButton::Dispatch(Message);
+        break;
+    case CM_MOUSELEAVE:
+        if ((Message.LParam == 0 || Message.LParam == reinterpret_cast<LPARAM>(this)) && Enabled()) {
+            FMouseInControl = false;
+            Invalidate();
+        }
+        TButton::Dispatch(Message);
+        break;
+    case CM_ENABLEDCHANGED:
+        TButton::Dispatch(Message);
+        FGlyph->StateImage(Enabled() ? bsUp : bsDisabled);
+        Invalidate();
+        break;
+    case CM_FONTCHANGED:
+        TButton::Dispatch(Message);
+        Invalidate();
+        break;
+    case CM_SYSCOLORCHANGE:
+        FGlyph->DropImages();
+        TButton::Dispatch(Message);
+        Invalidate();
+        break;
+    default:
+        TButton::Dispatch(Message);
+        break;
+    }
+}
+
+void TkxCustomButton::DrawItem(const TDrawItemStruct& Item) {
+    FCanvas->SetHandle(Item.hDC);
+    try {
+        if (AutoSize())
+            AdjustSize();
+        FCanvas->SetFont(Font());
+        switch (FDrawStyle) {
+        case bdsThemed:
+            if (VisualStyles())
+                PaintThemed(Item);
+            else
+                PaintClassic(Item);
+            break;
+        case bdsToolBtn:
+            PaintToolButton(Item);
+            break;
+        default:
+            PaintClassic(Item);
+            break;
+        }
+    } catch (...) {
+        FCanvas->SetHandle(nullptr);
+        throw;
+    }
+    FCanvas->SetHandle(nullptr);
+}
+
+void TkxCustomButton::PaintClassic(const TDrawItemStruct& DrawItem) {
+    TCanvas* canvas = FCanvas.get();
+    const TRect client = ClientRect();
+    const bool pressed = (DrawItem.itemState & win::ODS_SELECTED) != 0;
+    const bool focused = (DrawItem.itemState & win::ODS_FOCUS) != 0;
+    const TButtonState state = !Enabled() ? bsDisabled : pressed ? bsDown : bsUp;
+    TRect r = client;
+    if (!FFlat)
+        Edge(canvas, r, pressed ? win::BDR_SUNKENOUTER : win::BDR_RAISEDINNER, win::BF_MIDDLE | win::BF_RECT);
+    r = Shrunk(r, 1);
+    const TPoint offset = pressed ? TPoint{1, 1} : TPoint{0, 0};
+    canvas->Brush()->SetStyle(bsSolid);
+    canvas->Brush()->SetColor(Color());
+    canvas->FillRect(r);
+    if (FButtonStyle == bstDropDown)
+        r.Right = client.Width() - 16;
+    TRect textBounds;
+    FGlyph->PaintFace(canvas, r, offset, DisplayCaption(), FHtmlFormatted, FLayout, FTextLayout, FMargin, FSpacing,
+                      state, false, false, TextFlags(), textBounds);
+    if (focused && FDrawFocus) {
+        canvas->Pen()->SetColor(clWindowFrame);
+        canvas->Brush()->SetStyle(bsSolid);
+        canvas->Brush()->SetColor(Color());
+        canvas->DrawFocusRect(Shrunk(client, 3));
+    }
+    if (!pressed && Enabled()) {
+        const win::UINT raised = FFlat ? win::BDR_RAISEDOUTER : win::EDGE_RAISED;
+        if (FMouseInControl)
+            Edge(canvas, FDefaultLook ? Shrunk(client, 1) : client, raised, win::BF_SOFT | win::BF_RECT);
+        if (FDefaultLook)
+            Edge(canvas, client, raised, win::BF_SOFT | win::BF_RECT);
+        if (!FMouseInControl && !FDefaultLook && !FFlat)
+            Edge(canvas, client, win::BDR_RAISEDOUTER, win::BF_SOFT | win::BF_RECT);
+    }
+    if (FButtonStyle == bstDropDown) {
+        const int32_t w = client.Width(), h = client.Height();
+        const bool dropped = FDropState == bsDown;
+        canvas->Pen()->SetColor(Enabled() ? clBtnText : cl3DDkShadow);
+        DrawDropArrow(canvas, w, 10, h / 2 - (dropped ? 2 : 4));
+        if (FMouseInControl) {
+            Line(canvas, dropped ? clBtnHighlight : clBtnShadow, w - 15, 1, w - 15, h - 2);
+            Line(canvas, dropped ? clBtnShadow : clBtnHighlight, w - 14, 2, w - 14, h - 2);
+        }
+    }
+}
+
+void TkxCustomButton::PaintToolButton(const TDrawItemStruct& DrawItem) {
+    PaintClassic(DrawItem);
+}
+
+void TkxCustomButton::PaintThemed(const TDrawItemStruct& DrawItem) {
+    TCanvas* canvas = FCanvas.get();
+    TThemeServices* themes = ThemeServices();
+    const bool pressed = (DrawItem.itemState & win::ODS_SELECTED) != 0;
+    const bool focused = (DrawItem.itemState & win::ODS_FOCUS) != 0;
+    TThemedElementDetails details;
+    if (!Enabled())
+        details = FFlat ? themes->GetElementDetails(ttbButtonDisabled) : themes->GetElementDetails(tbPushButtonDisabled);
+    else if (pressed)
+        details = FFlat ? themes->GetElementDetails(ttbButtonPressed) : themes->GetElementDetails(tbPushButtonPressed);
+    else if (FMouseInControl)
+        details = FFlat ? themes->GetElementDetails(ttbButtonHot) : themes->GetElementDetails(tbPushButtonHot);
+    else if (focused || FDefaultLook)
+        details = themes->GetElementDetails(tbPushButtonDefaulted);
+    else
+        details = FFlat ? themes->GetElementDetails(ttbButtonNormal) : themes->GetElementDetails(tbPushButtonNormal);
+    themes->DrawParentBackground(this, canvas->Handle(), &details, true);
+    themes->DrawElement(canvas->Handle(), details, DrawItem.rcItem);
+    const TRect r = themes->ContentRect(canvas->Handle(), details, DrawItem.rcItem);
+    const TButtonState state = !Enabled() ? bsDisabled : pressed ? bsDown : bsUp;
+    TRect textBounds;
+    FGlyph->PaintFace(canvas, r, pressed ? TPoint{1, 0} : TPoint{0, 0}, DisplayCaption(), FHtmlFormatted, FLayout,
+                      FTextLayout, FMargin, FSpacing, state, true, true, TextFlags(), textBounds);
+}
+
+// ---- TkxCustomCommandButton ---------------------------------------------------------
+
+TkxCustomCommandButton::TkxCustomCommandButton(TComponent* AOwner)
+    : TCustomControl(AOwner), FGlyph(std::make_unique<TButtonGlyph>()),
+      FImageChangeLink(std::make_unique<TChangeLink>()) {
+    SetControlStyle({csCaptureMouse, csClickEvents, csSetCaption, csOpaque, csDoubleClicks});
+    FGlyph->OnGlyphChange = [this] { Invalidate(); };
+    FImageChangeLink->OnChange = [this](TObject*) { RebuildImageListGlyph(); };
+    SetBounds(Left(), Top(), 370, 60);
+    SetTabStop(true);
+}
+
+TkxCustomCommandButton::~TkxCustomCommandButton() {
+    if (FImageList)
+        FImageList->UnRegisterChanges(FImageChangeLink.get());
+}
+
+void TkxCustomCommandButton::SetFlat(bool Value) {
+    if (FFlat == Value)
+        return;
+    FFlat = Value;
+    Invalidate();
+}
+
+void TkxCustomCommandButton::SetDefault(bool Value) {
+    FDefault = Value;
+    TCustomForm* form = GetParentForm(this);
+    TWinControl* focused = form ? form->ActiveControl() : nullptr;
+    if (!dynamic_cast<TkxCustomCommandButton*>(focused))
+        FActive = Value;
+    Invalidate();
+}
+
+void TkxCustomCommandButton::SetGlyph(TBitmap* Value) {
+    FGlyph->SetSource(Value);
+    Invalidate();
+}
+
+void TkxCustomCommandButton::SetImageIndex(TImageIndex Value) {
+    if (FImageIndex == Value)
+        return;
+    FImageIndex = Value;
+    RebuildImageListGlyph();
+}
+
+void TkxCustomCommandButton::SetImageList(TCustomImageList* Value) {
+    if (FImageList == Value)
+        return;
+    if (FImageList)
+        FImageList->UnRegisterChanges(FImageChangeLink.get());
+    FImageList = Value;
+    if (Value) {
+        Value->RegisterChanges(FImageChangeLink.get());
+        Value->FreeNotification(this);
+    }
+    RebuildImageListGlyph();
+}
+
+void TkxCustomCommandButton::RebuildImageListGlyph() {
+    TBitmap glyph;
+    if (ImageListGlyph(FImageList, FImageIndex, FGlyph->CellCount(), &glyph))
+        FGlyph->SetSource(&glyph);
+    Invalidate();
+}
+
+void TkxCustomCommandButton::SetNumGlyphs(TkxNumGlyphs Value) {
+    Value = std::min(Value, 4);
+    if (Value == FGlyph->CellCount())
+        return;
+    FGlyph->SetCellCount(Value);
+    if (FImageList && FImageIndex >= 0)
+        RebuildImageListGlyph();
+    else
+        Invalidate();
+}
+
+void TkxCustomCommandButton::SetAutoSize(bool Value) {
+    TCustomControl::SetAutoSize(Value);
+    Invalidate();
+}
+
+void TkxCustomCommandButton::CreateHandle() {
+    TCustomControl::CreateHandle();
+    FGlyph->StateImage(Enabled() ? bsUp : bsDisabled);
+}
+
+void TkxCustomCommandButton::Notification(TComponent* AComponent, TOperation Operation) {
+    TCustomControl::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == FImageList) {
+        FImageList = nullptr;
+        Invalidate();
+    }
+}
+
+void TkxCustomCommandButton::ActionChange(TObject* Sender, bool CheckDefaults) {
+    TCustomControl::ActionChange(Sender, CheckDefaults);
+    auto* action = dynamic_cast<TCustomAction*>(Sender);
+    if (!action || (FUseButtonGlyph && !FGlyph->Source()->Empty()))
+        return;
+    TCustomImageList* images = action->ActionList() ? action->ActionList()->Images() : nullptr;
+    if (images && action->ImageIndex() >= 0 && action->ImageIndex() < images->Count() && images != FImageList) {
+        SetImageIndex(action->ImageIndex());
+        SetImageList(images);
+    }
+}
+
+void TkxCustomCommandButton::Click() {
+    FInClick = true;
+    try {
+        if (FModalResult != mrNone)
+            if (TCustomForm* form = GetParentForm(this))
+                form->SetModalResult(FModalResult);
+        TCustomControl::Click();
+    } catch (...) {
+        FInClick = false;
+        Invalidate();
+        throw;
+    }
+    FInClick = false;
+    Invalidate();
+}
+
+void TkxCustomCommandButton::MouseEntered() {
+    Invalidate();
+}
+
+void TkxCustomCommandButton::MouseLeft() {
+    Invalidate();
+}
+
+void TkxCustomCommandButton::EnabledChanged() {
+    Invalidate();
+}
+
+void TkxCustomCommandButton::Dispatch(TMessage& Message) {
+    auto self = [&] { return Message.LParam == 0 || Message.LParam == reinterpret_cast<LPARAM>(this); };
+    switch (Message.Msg) {
+    case CM_TEXTCHANGED:
+        SplitString(Caption(), "|", FTitle, FNote);
+        Invalidate();
+        TCustomControl::Dispatch(Message);
+        break;
+    case CM_FOCUSCHANGED: {
+        auto* focused = reinterpret_cast<TWinControl*>(Message.LParam);
+        FActive = dynamic_cast<TkxCustomCommandButton*>(focused) ? focused == this : FDefault;
+        Invalidate();
+        TCustomControl::Dispatch(Message);
+        break;
+    }
+    case CM_DIALOGKEY: {
+        const bool enter = Message.WParam == win::VK_RETURN && FActive;
+        const bool escape = Message.WParam == win::VK_ESCAPE && FCancel;
+        if ((enter || escape) && KeyDataToShiftState(uint32_t(Message.LParam)).Empty() && Enabled()) {
+            Click();
+            Message.Result = 1;
+        } else
+            TCustomControl::Dispatch(Message);
+        break;
+    }
+    case CM_DIALOGCHAR:
+        if (IsAccel(uint16_t(Message.WParam), Caption()) && Enabled() && Visible() && Parent() &&
+            Parent()->Showing()) {
+            if (CanFocus())
+                SetFocus();
+            Click();
+            Message.Result = 1;
+        } else
+            TCustomControl::Dispatch(Message);
+        break;
+    case win::WM_LBUTTONDOWN:
+    case win::WM_LBUTTONDBLCLK:
+        FPressed = true;
+        if (CanFocus())
+            SetFocus();
+        TCustomControl::Dispatch(Message);
+        Invalidate();
+        break;
+    case win::WM_LBUTTONUP:
+        FPressed = false;
+        TCustomControl::Dispatch(Message);
+        Invalidate();
+        break;
+    case CM_MOUSEENTER:
+        if (self()) {
+            FMouseInControl = true;
+            MouseEntered();
+        }
+        TCustomControl::Dispatch(Message);
+        break;
+    case CM_MOUSELEAVE:
+        if (self()) {
+            FMouseInControl = false;
+            MouseLeft();
+        }
+        TCustomControl::Dispatch(Message);
+        break;
+    case CM_ENABLEDCHANGED:
+        TCustomControl::Dispatch(Message);
+        EnabledChanged();
+        break;
+    case win::WM_SETFOCUS:
+    case win::WM_KILLFOCUS:
+    case win::WM_SIZE:
+        TCustomControl::Dispatch(Message);
+        Invalidate();
+        break;
+    default:
+        TCustomControl::Dispatch(Message);
+        break;
+    }
+}
+
+void TkxCustomCommandButton::MeasureTexts() {
+    TCanvas* canvas = Canvas();
+    const TPoint cell = FGlyph->CellSize();
+    const int32_t x0 = cell.X == 0 ? 8 : cell.X + 16;
+    canvas->SetFont(Font());
+    // The face of the system's command links; fontconfig finds the nearest one.
+    canvas->Font()->SetName("Segoe UI");
+    canvas->Font()->SetHeight(-15);
+    FDrawFlags = uint32_t(DrawTextBiDiModeFlags(int32_t(win::DT_EXPANDTABS)));
+    FTitleRect = {x0, 3, 0, 0};
+    ::DrawText(canvas->Handle(), FTitle, FTitleRect, FDrawFlags | win::DT_CALCRECT);
+    canvas->Font()->SetHeight(-12);
+    FNoteRect = {x0, FTitleRect.Bottom + 3, 0, 0};
+    ::DrawText(canvas->Handle(), FNote, FNoteRect, FDrawFlags | win::DT_CALCRECT);
+}
+
+void TkxCustomCommandButton::AdjustSize() {
+    MeasureTexts();
+    int32_t height, width;
+    if (!FNote.empty()) {
+        height = std::max({28, FNoteRect.Bottom + 5, Constraints()->MinHeight()});
+        width = std::max(std::max(FTitleRect.Right, FNoteRect.Right) + 8, Constraints()->MinWidth());
+    } else {
+        height = std::max({28, FTitleRect.Bottom + 5, Constraints()->MinHeight()});
+        width = std::max(FTitleRect.Right + 8, Constraints()->MinWidth());
+    }
+    SetBounds(Left(), Top(), width, height);
+}
+
+void TkxCustomCommandButton::PaintBackground(uint8_t Scheme, bool Focused, const TRect& R) {
+    const bool hot = FMouseInControl, aero7 = Scheme == 5;
+    TColor from = clWhite, to = clWhite;
+    if (FPressed) {
+        from = aero7 ? 0xFDDCC2 : 0xDAE2E3;
+        to = aero7 ? 0xFEF8F1 : 0xFFFFFF;
+    } else if (Focused && hot) {
+        from = aero7 ? 0xFDECDD : 0xFFFFFF;
+        to = aero7 ? 0xFDDCC2 : 0xF6F6F6;
+    } else if (Focused) {
+        if (aero7) {
+            from = 0xF9F9F9;
+            to = 0xE6E6E6;
+        }
+    } else if (hot) {
+        from = aero7 ? 0xFFFDFC : 0xFFFFFF;
+        to = aero7 ? 0xFFF5ED : 0xF6F6F6;
+    }
+    GradientFillRect(Canvas(), R, from, to, 0, 0);
+}
+
+TColor TkxCustomCommandButton::FrameColor(uint8_t Scheme, bool Focused) const {
+    const bool hot = FMouseInControl;
+    if (ComponentState() & csDesigning)
+        return clBtnShadow;
+    if (Scheme == 5) {
+        if (FPressed || (hot && Focused))
+            return 0xCEA27D;
+        if (hot)
+            return 0xFCD7B9;
+        if (Focused || !FFlat)
+            return 0xDADADA;
+        return clWhite;
+    }
+    if (hot || FInClick)
+        return clBtnShadow;
+    if (Focused)
+        return Scheme >= 1 && Scheme <= 3 ? TColor(0xE4AD89) : Scheme == 4 ? TColor(0xFFE066) : cl3DDkShadow;
+    if (!FFlat)
+        return ShadeColor(clBtnFace, 20);
+    return clWhite;
+}
+
+void TkxCustomCommandButton::DrawTextLine(const std::string& Text, TRect Rect, bool IsEnabled) {
+    TCanvas* canvas = Canvas();
+    if (!IsEnabled) {
+        const TColor color = canvas->Font()->Color();
+        TRect moved{Rect.Left + 1, Rect.Top + 1, Rect.Right + 1, Rect.Bottom + 1};
+        canvas->Font()->SetColor(clWhite);
+        ::DrawText(canvas->Handle(), Text, moved, FDrawFlags);
+        canvas->Font()->SetColor(clGrayText);
+        ::DrawText(canvas->Handle(), Text, Rect, FDrawFlags);
+        canvas->Font()->SetColor(color);
+        return;
+    }
+    ::DrawText(canvas->Handle(), Text, Rect, FDrawFlags);
+}
+
+void TkxCustomCommandButton::Paint() {
+    if (AutoSize())
+        AdjustSize();
+    TCanvas* canvas = Canvas();
+    const uint8_t scheme = GetWindowsScheme();
+    const bool focused = Focused();
+    const TRect r = ClientRect();
+    win::HDC dc = canvas->Handle();
+    if (scheme != 0) {
+        win::HRGN region = CreateRoundRectRgn(r, 5, 5);
+        win::SelectClipRgn(dc, region);
+        win::DeleteObject(region);
+    }
+    PaintBackground(scheme, focused, r);
+    win::SelectClipRgn(dc, nullptr);
+    canvas->Pen()->SetColor(FrameColor(scheme, focused));
+    canvas->Brush()->SetStyle(bsClear);
+    if (scheme != 0)
+        canvas->RoundRect(0, 0, Width(), Height(), 5, 5);
+    else
+        canvas->Rectangle(r);
+    const TButtonState state = !Enabled() ? bsDisabled : FInClick ? bsDown : bsUp;
+    FGlyph->PaintGlyph(canvas, FNote.empty() ? TPoint{8, 5} : TPoint{8, 8}, state, true, false);
+    if (!AutoSize())
+        MeasureTexts();
+    canvas->Brush()->SetStyle(bsClear);
+    canvas->Font()->SetHeight(-15);
+    canvas->Font()->SetColor(scheme == 5                     ? TColor(0x804000)
+                             : (FMouseInControl || FInClick) ? TColor(0xE54A07)
+                                                             : TColor(0x800000));
+    DrawTextLine(FTitle, FTitleRect, Enabled());
+    if (!FNote.empty()) {
+        canvas->Font()->SetHeight(-12);
+        DrawTextLine(FNote, FNoteRect, Enabled());
+    }
+}
+
+// ---- Button rows --------------------------------------------------------------------
+
+int32_t RecalcBtnWidth(const TkxControls& Buttons, int32_t Extra) {
+    int32_t widest = 0;
+    for (TControl* c : Buttons)
+        if (auto* button = dynamic_cast<TkxCustomButton*>(c)) {
+            button->AdjustSize();
+            widest = std::max(widest, button->Width());
+        }
+    for (TControl* c : Buttons)
+        if (auto* button = dynamic_cast<TkxCustomButton*>(c))
+            button->SetWidth(widest + Extra);
+    return widest + Extra;
+}
+
+void AdjustButtonsL(const TkxControls& Buttons, int32_t Margin, int32_t Spacing) {
+    TControl* previous = nullptr;
+    for (TControl* c : Buttons) {
+        if (!c || !c->Visible())
+            continue;
+        c->SetLeft(previous ? previous->Left() + previous->Width() + Spacing : Margin);
+        previous = c;
+    }
+}
+
+void AdjustButtonsR(const TkxControls& Buttons, int32_t Margin, int32_t Spacing) {
+    TControl* next = nullptr;
+    for (auto it = Buttons.rbegin(); it != Buttons.rend(); ++it) {
+        TControl* c = *it;
+        if (!c || !c->Visible())
+            continue;
+        if (next)
+            c->SetLeft(next->Left() - c->Width() - Spacing);
+        else if (c->Parent())
+            c->SetLeft(c->Parent()->ClientWidth() - Margin - c->Width());
+        next = c;
+    }
+}
+
+void AdjustButtonsC(const TkxControls& Buttons, int32_t Width, int32_t Spacing) {
+    if (Buttons.empty())
+        return;
+    if (Width == 0 && Buttons.front() && Buttons.front()->Parent())
+        Width = Buttons.front()->Parent()->ClientWidth();
+    int32_t total = 0, count = 0;
+    for (TControl* c : Buttons)
+        if (c && c->Visible()) {
+            total += c->Width();
+            ++count;
+        }
+    if (count == 0)
+        return;
+    total += (count - 1) * Spacing;
+    AdjustButtonsL(Buttons, (Width - total) / 2, Spacing);
+}
+
+void AdjustButtons(int32_t Alignment, const TkxControls& Buttons, int32_t Margin, int32_t Spacing) {
+    switch (Alignment) {
+    case 0:
+        AdjustButtonsL(Buttons, Margin, Spacing);
+        break;
+    case 1:
+        AdjustButtonsR(Buttons, Margin, Spacing);
+        break;
+    case 2:
+        AdjustButtonsC(Buttons, Margin, Spacing);
+        break;
+    default:
+        break;
+    }
+}
+
+void AdjustButtonsEx(int32_t Alignment, const TkxControls& Buttons, TAnchors Anchors, int32_t Margin,
+                     int32_t Spacing) {
+    auto anchor = [&](TAnchors Value) {
+        for (TControl* c : Buttons)
+            if (c)
+                c->SetAnchors(Value);
+    };
+    anchor({akLeft, akTop});
+    RecalcBtnWidth(Buttons, 0);
+    AdjustButtons(Alignment, Buttons, Margin, Spacing);
+    anchor(Anchors);
+}
+
+void AdjustButtonsExR(const TkxControls& Buttons, TAnchors Anchors, int32_t Margin, int32_t Spacing) {
+    AdjustButtonsEx(1, Buttons, Anchors, Margin, Spacing);
+}

@@ -1,0 +1,110 @@
+// The class library's common controls that the programs use: the page control with its
+// tab sheets.
+//
+// The page control draws and hit-tests its tabs itself, as the system's tab control would
+// (there is no Qt tab bar underneath, so Qt adds no mnemonics of its own and an "&" in a
+// tab text reaches the class library's accelerator handling once). Its display area, where
+// the pages lie, comes from TCM_ADJUSTRECT through WndProc, so that a descendant can change
+// it.
+#pragma once
+
+#include "platform/vcl/Controls.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vcl {
+
+constexpr UINT TCM_FIRST = 0x1300;
+// WParam 0: LParam (a RECT) goes from the window rectangle to the display rectangle;
+// WParam 1 the other way.
+constexpr UINT TCM_ADJUSTRECT = TCM_FIRST + 40;
+
+class TPageControl;
+
+using TTabChangingEvent = std::function<void(TObject* Sender, bool& AllowChange)>;
+
+// A page of a page control; its caption is the tab's text, its hint the tab's hint.
+class TTabSheet : public TWinControl {
+    friend class TPageControl;
+
+public:
+    explicit TTabSheet(TComponent* AOwner);
+    ~TTabSheet() override;
+
+    TPageControl* PageControl() const { return FPageControl; }
+    void SetPageControl(TPageControl* Value);
+    // The position among the page control's pages (-1 without page control).
+    int32_t PageIndex() const;
+    void SetPageIndex(int32_t Value);
+    // The position among the visible tabs (-1 when the tab is hidden).
+    int32_t TabIndex() const;
+    bool TabVisible() const { return FTabVisible; }
+    void SetTabVisible(bool Value);
+
+    void Dispatch(TMessage& Message) override;
+
+private:
+    TPageControl* FPageControl = nullptr;
+    bool FTabVisible = true;
+};
+
+class TPageControl : public TWinControl {
+    friend class TTabSheet;
+
+public:
+    explicit TPageControl(TComponent* AOwner);
+    ~TPageControl() override;
+
+    int32_t PageCount() const { return int32_t(FPages.size()); }
+    TTabSheet* Pages(int32_t Index) const { return FPages.at(size_t(Index)); }
+    TTabSheet* ActivePage() const { return FActivePage; }
+    // Shows the page and hides the one before; nullptr hides all.
+    void SetActivePage(TTabSheet* Page);
+    int32_t ActivePageIndex() const { return FActivePage ? FActivePage->PageIndex() : -1; }
+    void SetActivePageIndex(int32_t Value);
+    // The page of the next (or previous) visible tab after Current, wrapping.
+    TTabSheet* FindNextPage(TTabSheet* Current, bool GoForward, bool CheckTabVisible) const;
+    void SelectNextPage(bool GoForward);
+
+    // The visible tabs: their count, the page of each and its rectangle.
+    int32_t TabCount() const;
+    TTabSheet* TabPage(int32_t TabIndex) const;
+    TRect TabRect(int32_t TabIndex);
+    // The visible tab at the client point, -1 over none.
+    int32_t IndexOfTabAt(int32_t X, int32_t Y);
+    // The rectangle the pages fill.
+    TRect DisplayRect();
+    int32_t TabHeight();
+
+    // Before the user changes the page (AllowChange false keeps it), and after.
+    TTabChangingEvent OnChanging;
+    TNotifyEvent OnChange;
+
+    void WndProc(TMessage& Message) override;
+    void Dispatch(TMessage& Message) override;
+
+protected:
+    virtual bool CanChange();
+    virtual void Change();
+    void AdjustClientRect(TRect& Rect) override;
+    void PaintWindow(win::HDC DC) override;
+    void ShowControl(TControl* AControl);
+
+    // The user's choice of a page: OnChanging may refuse it, OnChange follows.
+    void ChangeActivePage(TTabSheet* Page);
+
+private:
+    void InsertPage(TTabSheet* Page);
+    void RemovePage(TTabSheet* Page);
+    void MovePage(TTabSheet* Page, int32_t NewIndex);
+    void TabsChanged();
+    void PaintTab(win::HDC DC, int32_t TabIndex, bool Active);
+
+    std::vector<TTabSheet*> FPages;
+    TTabSheet* FActivePage = nullptr;
+};
+
+} // namespace vcl
