@@ -239,7 +239,8 @@ void TButtonGlyph::MakeDisabledImage(TBitmap* Work, int32_t Cell) {
     } else {
         const int32_t w = Work->Width();
         QImage image = FSource->Image().copy(Cell * w, 0, w, Work->Height()).convertToFormat(QImage::Format_RGB32);
-        const QRgb white = qRgb(255, 255, 255), gray = QRgbOf(clGray), transparent = QRgbOf(FSource->TransparentColor());
+        const QRgb white = qRgb(255, 255, 255), gray = QRgbOf(clGray),
+                   transparent = QRgbOf(FSource->TransparentColor());
         const QRgb highlight = QRgbOf(clBtnHighlight), shadow = QRgbOf(clBtnShadow), face = QRgbOf(clBtnFace);
         for (int y = 0; y < image.height(); ++y) {
             QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
@@ -312,10 +313,9 @@ void TButtonGlyph::PaintCaption(TCanvas* Canvas, const std::string& Caption, boo
         draw(TextBounds);
 }
 
-void TButtonGlyph::ComputeLayout(TCanvas* Canvas, const TRect& Client, const TPoint& Offset,
-                                 const std::string& Caption, bool Html, TkxButtonLayout Layout,
-                                 TTextLayout TextLayout, int32_t Margin, int32_t Spacing, TPoint& GlyphPos,
-                                 TRect& TextBounds, uint32_t BiDiFlags) {
+void TButtonGlyph::ComputeLayout(TCanvas* Canvas, const TRect& Client, const TPoint& Offset, const std::string& Caption,
+                                 bool Html, TkxButtonLayout Layout, TTextLayout TextLayout, int32_t Margin,
+                                 int32_t Spacing, TPoint& GlyphPos, TRect& TextBounds, uint32_t BiDiFlags) {
     if (BiDiFlags & win::DT_RIGHT) {
         if (Layout == blGlyphLeft)
             Layout = blGlyphRight;
@@ -390,9 +390,8 @@ void TButtonGlyph::ComputeLayout(TCanvas* Canvas, const TRect& Client, const TPo
 }
 
 void TButtonGlyph::PaintFace(TCanvas* Canvas, const TRect& Client, const TPoint& Offset, const std::string& Caption,
-                             bool Html, TkxButtonLayout Layout, TTextLayout TextLayout, int32_t Margin,
-                             int32_t Spacing, TButtonState State, bool Transparent, bool Themed, uint32_t BiDiFlags,
-                             TRect& TextBounds) {
+                             bool Html, TkxButtonLayout Layout, TTextLayout TextLayout, int32_t Margin, int32_t Spacing,
+                             TButtonState State, bool Transparent, bool Themed, uint32_t BiDiFlags, TRect& TextBounds) {
     TPoint glyphPos;
     ComputeLayout(Canvas, Client, Offset, Caption, Html, Layout, TextLayout, Margin, Spacing, glyphPos, TextBounds,
                   BiDiFlags);
@@ -488,8 +487,7 @@ TkxButtonActionLink::TkxButtonActionLink(TControl* AClient) : TControlActionLink
 bool TkxButtonActionLink::IsImageIndexLinked() {
     auto* button = dynamic_cast<TkxCustomButton*>(Client());
     auto* action = CustomAction();
-    return TControlActionLink::IsImageIndexLinked() && button && action &&
-           button->ImageIndex() == action->ImageIndex();
+    return TControlActionLink::IsImageIndexLinked() && button && action && button->ImageIndex() == action->ImageIndex();
 }
 
 void TkxButtonActionLink::SetImageIndex(int32_t Value) {
@@ -965,7 +963,8 @@ void TkxCustomButton::PaintThemed(const TDrawItemStruct& DrawItem) {
     const bool focused = (DrawItem.itemState & win::ODS_FOCUS) != 0;
     TThemedElementDetails details;
     if (!Enabled())
-        details = FFlat ? themes->GetElementDetails(ttbButtonDisabled) : themes->GetElementDetails(tbPushButtonDisabled);
+        details =
+            FFlat ? themes->GetElementDetails(ttbButtonDisabled) : themes->GetElementDetails(tbPushButtonDisabled);
     else if (pressed)
         details = FFlat ? themes->GetElementDetails(ttbButtonPressed) : themes->GetElementDetails(tbPushButtonPressed);
     else if (FMouseInControl)
@@ -1143,8 +1142,7 @@ void TkxCustomCommandButton::Dispatch(TMessage& Message) {
         break;
     }
     case CM_DIALOGCHAR:
-        if (IsAccel(uint16_t(Message.WParam), Caption()) && Enabled() && Visible() && Parent() &&
-            Parent()->Showing()) {
+        if (IsAccel(uint16_t(Message.WParam), Caption()) && Enabled() && Visible() && Parent() && Parent()->Showing()) {
             if (CanFocus())
                 SetFocus();
             Click();
@@ -1391,8 +1389,7 @@ void AdjustButtons(int32_t Alignment, const TkxControls& Buttons, int32_t Margin
     }
 }
 
-void AdjustButtonsEx(int32_t Alignment, const TkxControls& Buttons, TAnchors Anchors, int32_t Margin,
-                     int32_t Spacing) {
+void AdjustButtonsEx(int32_t Alignment, const TkxControls& Buttons, TAnchors Anchors, int32_t Margin, int32_t Spacing) {
     auto anchor = [&](TAnchors Value) {
         for (TControl* c : Buttons)
             if (c)

@@ -2,6 +2,7 @@
 
 #include "Runtime/kxRegistry.h"
 #include "controls/kxGraphics.h"
+#include "controls/kxHtmlText.h"
 #include "controls/kxShadowText.h"
 #include "controls/kxThemes.h"
 #include "controls/kxXPUtils.h"
@@ -577,7 +578,7 @@ void DrawAngleText(TCanvas* Canvas, const std::string& Text, TRect& Rect, uint32
         RaiseLastOSError();
     Canvas->Font()->SetOrientation(Degrees * 10);
     Canvas->Brush()->SetStyle(bsClear);
-    const TAlignment alignment = (Flags & win::DT_CENTER) ? taCenter
+    const TAlignment alignment = (Flags & win::DT_CENTER)  ? taCenter
                                  : (Flags & win::DT_RIGHT) ? taRightJustify
                                                            : taLeftJustify;
     const TTextLayout layout = (Flags & win::DT_VCENTER) ? tlCenter : (Flags & win::DT_BOTTOM) ? tlBottom : tlTop;
@@ -803,11 +804,12 @@ std::vector<TRect> PanelResizeStrips(const TPoint& OldSize, const TPoint& NewSiz
 
 TkxCustomPanel::TkxCustomPanel(TComponent* AOwner)
     : TCustomControl(AOwner), FBevelColors(std::make_unique<TkxBevelColors>(this)) {
-    SetControlStyle({csAcceptsControls, csCaptureMouse, csClickEvents, csSetCaption, csOpaque, csDoubleClicks,
-                     csReplicatable});
+    SetControlStyle(
+        {csAcceptsControls, csCaptureMouse, csClickEvents, csSetCaption, csOpaque, csDoubleClicks, csReplicatable});
     SetBounds(Left(), Top(), 185, 41);
     SetColor(clBtnFace);
     SetParentColor(false);
+    SetUseDockManager(true);
     if (VisualStyles())
         SetParentBackground(true);
     FLastSize = {Width(), Height()};
@@ -1126,7 +1128,8 @@ void TkxSizer::Paint() {
         canvas->FillRect(client);
     }
     const int32_t r = client.Right, b = client.Bottom;
-    const TPoint dots[] = {{r - 3, b - 11}, {r - 3, b - 7}, {r - 7, b - 7}, {r - 3, b - 3}, {r - 7, b - 3}, {r - 11, b - 3}};
+    const TPoint dots[] = {{r - 3, b - 11}, {r - 3, b - 7}, {r - 7, b - 7},
+                           {r - 3, b - 3},  {r - 7, b - 3}, {r - 11, b - 3}};
     canvas->Brush()->SetStyle(bsSolid);
     for (const TPoint& dot : dots) {
         canvas->Brush()->SetColor(clWhite);
@@ -1278,7 +1281,8 @@ void TkxMargins::SetValue(int32_t& Field, int32_t Value) {
         OnChange(this, Value);
 }
 
-TkxCustomBevel::TkxCustomBevel(TComponent* AOwner) : TGraphicControl(AOwner), FMarginsEx(std::make_unique<TkxMargins>()) {
+TkxCustomBevel::TkxCustomBevel(TComponent* AOwner)
+    : TGraphicControl(AOwner), FMarginsEx(std::make_unique<TkxMargins>()) {
     SetControlStyle(ControlStyle() + TControlStyle{csReplicatable});
     SetBounds(Left(), Top(), 50, 50);
     FMarginsEx->OnChange = [this](TObject*, int32_t) { Invalidate(); };
@@ -1531,5 +1535,235 @@ void TkxCustomPage::ShowingChanged() {
             DoHide();
     } catch (...) {
         Application->HandleException(this, std::current_exception());
+    }
+}
+
+// ---- TkxCustomGroupBox --------------------------------------------------------------
+
+TkxCustomGroupBox::TkxCustomGroupBox(TComponent* AOwner) : TCustomControl(AOwner) {
+    SetControlStyle({csAcceptsControls, csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks, csReplicatable});
+    SetBounds(Left(), Top(), 185, 105);
+    SetTabStop(false);
+}
+
+TgbxBorderStyle TkxCustomGroupBox::BorderStyle() const {
+    if (FBorderStyle != gbsCustom)
+        return FBorderStyle;
+    const int32_t style = CustomPaintStyle();
+    return style >= 0 && style <= 3 ? TgbxBorderStyle(style) : gbsAuto;
+}
+
+void TkxCustomGroupBox::SetBorderStyle(TgbxBorderStyle Value) {
+    if (FBorderStyle == Value)
+        return;
+    FBorderStyle = Value;
+    Realign();
+    Invalidate();
+}
+
+void TkxCustomGroupBox::SetEdgeBorders(TEdgeBorders Value) {
+    if (FEdgeBorders == Value)
+        return;
+    FEdgeBorders = Value;
+    Invalidate();
+}
+
+void TkxCustomGroupBox::SetTopLineIndent(int32_t Value) {
+    if (FTopLineIndent == Value)
+        return;
+    FTopLineIndent = Value;
+    Invalidate();
+}
+
+void TkxCustomGroupBox::SetRepaintingFlag(bool& Flag, bool Value) {
+    if (Flag == Value)
+        return;
+    Flag = Value;
+    Invalidate();
+}
+
+TgbxBorderStyle TkxCustomGroupBox::PaintLook() const {
+    const TgbxBorderStyle look = BorderStyle();
+    if (look == gbsAuto || look == gbsCustom)
+        return XPTheme() ? gbsWinXP : gbsSingle;
+    return look;
+}
+
+std::string TkxCustomGroupBox::CaptionText() const {
+    const std::string caption = Caption();
+    return caption.empty() ? std::string() : " " + caption + " ";
+}
+
+TColor TkxCustomGroupBox::CaptionFontColor() const {
+    const TgbxBorderStyle look = BorderStyle();
+    if (look == gbsWinXP || (look == gbsAuto && XPTheme()))
+        return win::GetSysColor(win::COLOR_BTNFACE) == 0x00E3DFE0 ? clHotLight : clHighlight;
+    return Font()->Color();
+}
+
+int32_t TkxCustomGroupBox::CaptionHeight() {
+    if (CaptionText().empty())
+        return 2;
+    Canvas()->SetFont(Font());
+    return Canvas()->TextHeight("Wg");
+}
+
+void TkxCustomGroupBox::AdjustClientRect(TRect& Rect) {
+    TCustomControl::AdjustClientRect(Rect);
+    Canvas()->SetFont(Font());
+    Rect.Top += Canvas()->TextHeight("0");
+    const int32_t inset = Ctl3D() ? 2 : 1;
+    Rect = {Rect.Left + inset, Rect.Top + inset, Rect.Right - inset, Rect.Bottom - inset};
+    if (PaintLook() != gbsNone)
+        Rect = {Rect.Left + 3, Rect.Top + 1, Rect.Right - 3, Rect.Bottom - 2};
+}
+
+void TkxCustomGroupBox::Paint() {
+    TCanvas* canvas = Canvas();
+    canvas->SetFont(Font());
+    const std::string text = CaptionText();
+    const bool html = ContainsHtmlTags(text);
+    const int32_t h = CaptionHeight();
+    canvas->SetFont(Font());
+    TRect frame{0, h / 2 - 1, Width(), Height()};
+    const TgbxBorderStyle look = PaintLook();
+    const int32_t edges = look == gbsNone ? 0 : int32_t(FEdgeBorders.Bits());
+    const int32_t indent = FEdgeBorders.Contains(ebLeft) ? CaptionIndent() : CaptionIndentWithoutLeftEdge();
+    const uint32_t flags = uint32_t(DrawTextBiDiModeFlags(int32_t(win::DT_SINGLELINE)));
+    win::HDC dc = canvas->Handle();
+    const int saved = win::SaveDC(dc);
+    if (!text.empty()) {
+        FCaptionRect = {indent, 0, 0, h};
+        if (html) {
+            CalcHtmText(canvas, text, FCaptionRect, 10, false);
+            FCaptionRect = {indent, 0, FCaptionRect.Right + indent, h};
+        } else
+            ::DrawText(dc, text, FCaptionRect, win::DT_CALCRECT | flags);
+        if (UseRightToLeftAlignment())
+            FCaptionRect = {frame.Right - FCaptionRect.Width() - indent, 0, frame.Right - indent, h};
+        if (VisualStyles())
+            ::ExcludeClipRect(dc, FCaptionRect);
+    } else
+        FCaptionRect = {0, 0, 0, 0};
+    if (edges > 0)
+        frame = {frame.Left + 1, frame.Top + 1, frame.Right - 1, frame.Bottom - 2};
+    const TColor pen = look == gbsNone ? Color() : look == gbsWinXP ? XPFrameColor() : TColor(clBtnShadow);
+    canvas->Pen()->SetColor(pen);
+    canvas->Brush()->SetStyle(bsClear);
+    if (edges == 2)
+        GradientFillRect(canvas, {frame.Left + FTopLineIndent, frame.Top, frame.Right - 6, frame.Top + 1}, pen, Color(),
+                         2, 0);
+    else if (edges == 15) {
+        if (look == gbsWinXP)
+            canvas->RoundRect(frame.Left, frame.Top, frame.Right, frame.Bottom, 5, 5);
+        else
+            canvas->Rectangle(frame);
+    } else {
+        const int32_t right = frame.Right - 1, bottom = frame.Bottom - 1;
+        const int32_t end = FEdgeBorders.Contains(ebRight) ? frame.Right : frame.Right - 5;
+        if (FEdgeBorders.Contains(ebLeft))
+            Line(canvas, pen, frame.Left, frame.Top, frame.Left, frame.Bottom);
+        if (FEdgeBorders.Contains(ebTop))
+            Line(canvas, pen, frame.Left + FTopLineIndent, frame.Top, end, frame.Top);
+        if (FEdgeBorders.Contains(ebRight))
+            Line(canvas, pen, right, frame.Top, right, frame.Bottom);
+        if (FEdgeBorders.Contains(ebBottom))
+            Line(canvas, pen, frame.Left, bottom, end, bottom);
+    }
+    win::RestoreDC(dc, saved);
+    canvas->Refresh();
+    if (text.empty())
+        return;
+    canvas->SetFont(Font());
+    if (VisualStyles())
+        canvas->Brush()->SetStyle(bsClear);
+    else {
+        canvas->Brush()->SetStyle(bsSolid);
+        canvas->Brush()->SetColor(Color());
+    }
+    auto draw = [&](TRect r) {
+        if (html)
+            DrawHtmText(canvas, text, r, 0, 10, 0, 0);
+        else
+            ::DrawText(canvas->Handle(), text, r, flags);
+    };
+    if (Enabled()) {
+        canvas->Font()->SetColor(CaptionFontColor());
+        canvas->Font()->SetStyle(CaptionFontStyle());
+        draw(FCaptionRect);
+    } else {
+        canvas->Font()->SetColor(clWhite);
+        draw({FCaptionRect.Left + 1, FCaptionRect.Top + 1, FCaptionRect.Right + 1, FCaptionRect.Bottom + 1});
+        canvas->Brush()->SetStyle(bsClear);
+        canvas->Font()->SetColor(clGrayText);
+        draw(FCaptionRect);
+    }
+}
+
+void TkxCustomGroupBox::Dispatch(TMessage& Message) {
+    switch (Message.Msg) {
+    case CM_DIALOGCHAR:
+        if (IsAccel(uint16_t(Message.WParam), Caption()) && CanFocus()) {
+            SelectFirst();
+            Message.Result = 1;
+        } else
+            TCustomControl::Dispatch(Message);
+        break;
+    case CM_TEXTCHANGED:
+    case CM_CTL3DCHANGED:
+        TCustomControl::Dispatch(Message);
+        Realign();
+        Invalidate();
+        break;
+    case win::WM_SIZE:
+        TCustomControl::Dispatch(Message);
+        Invalidate();
+        break;
+    default:
+        TCustomControl::Dispatch(Message);
+        break;
+    }
+}
+
+// ---- TkxScrollBox -------------------------------------------------------------------
+
+TkxScrollBox::TkxScrollBox(TComponent* AOwner) : TScrollBox(AOwner) {
+    SetBorderStyle(bsNone);
+    SetAutoScroll(false);
+    SetBounds(Left(), Top(), 185, 41);
+}
+
+void TkxScrollBox::SetTransparent(bool Value) {
+    if (FTransparent == Value)
+        return;
+    FTransparent = Value;
+    TControlStyle style = ControlStyle();
+    if (Value)
+        style.Exclude(csOpaque);
+    else
+        style.Include(csOpaque);
+    SetControlStyle(style);
+    Invalidate();
+}
+
+void TkxScrollBox::Dispatch(TMessage& Message) {
+    switch (Message.Msg) {
+    case win::WM_ERASEBKGND:
+        // The parent's own painting shows through where the box paints nothing.
+        if (FTransparent) {
+            Message.Result = 1;
+            return;
+        }
+        TScrollBox::Dispatch(Message);
+        break;
+    case win::WM_HSCROLL:
+    case win::WM_VSCROLL:
+        TScrollBox::Dispatch(Message);
+        if (FTransparent)
+            Invalidate();
+        break;
+    default:
+        TScrollBox::Dispatch(Message);
+        break;
     }
 }

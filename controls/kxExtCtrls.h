@@ -231,6 +231,61 @@ void Frame3D(vcl::TCanvas* Canvas, vcl::TBevelEdges Edges, vcl::TRect& Rect, vcl
 // DT_CALCRECT only Rect's right and bottom are set to the turned text's extent.
 void DrawAngleText(vcl::TCanvas* Canvas, const std::string& Text, vcl::TRect& Rect, uint32_t Flags, int32_t Degrees);
 
+// ---- TkxCustomGroupBox, TkxGroupBox ------------------------------------------------
+
+enum TgbxBorderStyle : uint8_t { gbsNone, gbsSingle, gbsWinXP, gbsAuto, gbsCustom };
+enum TEdgeBorder : uint8_t { ebLeft, ebTop, ebRight, ebBottom };
+// As an integer: left 1, top 2, right 4, bottom 8.
+using TEdgeBorders = vcl::TSet<TEdgeBorder>;
+
+// A group box whose frame has the look of the package paint style or of its own, with a
+// caption that may be HTML.
+class TkxCustomGroupBox : public vcl::TCustomControl {
+public:
+    explicit TkxCustomGroupBox(vcl::TComponent* AOwner);
+
+    // A stored gbsCustom reads as the package paint style (gbsAuto outside 0..3).
+    TgbxBorderStyle BorderStyle() const;
+    virtual void SetBorderStyle(TgbxBorderStyle Value);
+    TEdgeBorders EdgeBorders() const { return FEdgeBorders; }
+    virtual void SetEdgeBorders(TEdgeBorders Value);
+    int32_t TopLineIndent() const { return FTopLineIndent; }
+    void SetTopLineIndent(int32_t Value);
+    // BorderStyle with gbsAuto decided by the visual style.
+    TgbxBorderStyle PaintLook() const;
+    // Where the caption was painted last.
+    const vcl::TRect& CaptionRectangle() const { return FCaptionRect; }
+
+    void Dispatch(vcl::TMessage& Message) override;
+
+protected:
+    // The caption with a blank before and after, empty without caption.
+    virtual std::string CaptionText() const;
+    virtual int32_t CaptionIndent() const { return 8; }
+    virtual int32_t CaptionIndentWithoutLeftEdge() const { return 0; }
+    virtual vcl::TColor CaptionFontColor() const;
+    virtual vcl::TFontStyles CaptionFontStyle() const { return Font()->Style(); }
+    virtual vcl::TColor XPFrameColor() const { return CL_FOCUSFRAMES(false); }
+    // A flag whose change only repaints.
+    virtual void SetRepaintingFlag(bool& Flag, bool Value);
+    // The height of "Wg" in the control font, 2 without caption.
+    virtual int32_t CaptionHeight();
+
+    void Paint() override;
+    void AdjustClientRect(vcl::TRect& Rect) override;
+
+private:
+    TgbxBorderStyle FBorderStyle = gbsAuto;
+    TEdgeBorders FEdgeBorders{ebLeft, ebTop, ebRight, ebBottom};
+    int32_t FTopLineIndent = 0;
+    vcl::TRect FCaptionRect;
+};
+
+class TkxGroupBox : public TkxCustomGroupBox {
+public:
+    using TkxCustomGroupBox::TkxCustomGroupBox;
+};
+
 // ---- TkxChangeNotifyPersistent, TkxGradient -----------------------------------------
 
 class TkxChangeNotifyPersistent : public vcl::TPersistent {
@@ -323,8 +378,7 @@ private:
 // The strips of a panel to paint again after a resize: the frame (FrameWidth plus one
 // pixel) along the right edge when the width changed and along the bottom edge when the
 // height changed. Empty with no frame.
-std::vector<vcl::TRect> PanelResizeStrips(const vcl::TPoint& OldSize, const vcl::TPoint& NewSize,
-                                          int32_t FrameWidth);
+std::vector<vcl::TRect> PanelResizeStrips(const vcl::TPoint& OldSize, const vcl::TPoint& NewSize, int32_t FrameWidth);
 
 class TkxCustomPanel : public vcl::TCustomControl {
 public:
@@ -360,10 +414,6 @@ public:
     void SetTransparent(bool Value);
     bool MouseInside() const { return FMouseInside; }
     void SetParentBackground(bool Value) override;
-
-    // The docking of the class library: properties without behaviour here.
-    bool UseDockManager() const { return FUseDockManager; }
-    void SetUseDockManager(bool Value) { FUseDockManager = Value; }
 
     vcl::TNotifyEvent OnMouseEnter;
     vcl::TNotifyEvent OnMouseLeave;
@@ -404,7 +454,6 @@ private:
     bool FLocked = false;
     bool FTransparent = false;
     bool FMouseInside = false;
-    bool FUseDockManager = true;
     vcl::TPoint FLastSize;
 };
 
@@ -662,4 +711,20 @@ private:
 class TkxPage : public TkxCustomPage {
 public:
     using TkxCustomPage::TkxCustomPage;
+};
+
+// ---- TkxScrollBox -------------------------------------------------------------------
+
+// A scroll box without frame by default that can let its parent show through.
+class TkxScrollBox : public vcl::TScrollBox {
+public:
+    explicit TkxScrollBox(vcl::TComponent* AOwner);
+
+    bool Transparent() const { return FTransparent; }
+    void SetTransparent(bool Value);
+
+    void Dispatch(vcl::TMessage& Message) override;
+
+private:
+    bool FTransparent = false;
 };

@@ -365,9 +365,6 @@ QImage DeviceFontGlyph() {
     return image;
 }
 
-} // namespace
-
-
 // The stock button pictures, 16 x 16: a red cross, a blue question mark and a door.
 QImage CancelGlyph() {
     QImage image = NewStrip(1, 16);
@@ -402,6 +399,8 @@ QImage CloseGlyph() {
     cell.Fill(8, 7, 9, 9, qRgb(0x00, 0x00, 0x00));
     return image;
 }
+
+} // namespace
 
 QImage PackagePicture(const std::string& ResName) {
     struct TPicture {

@@ -1,8 +1,8 @@
 // The pictures of the package's bitmap resources, drawn in code: the check box, radio
 // button and expand button strips in their looks, the dialog expand button, the two
-// font-type glyphs and the stock pictures of the push button's kinds. Every cell leaves its background in kxResTransparentColor, which
-// is also the strip's bottom-left pixel, so that the class library's automatic
-// transparency finds it.
+// font-type glyphs and the stock pictures of the push button's kinds. Every cell leaves
+// its background in kxResTransparentColor, which is also the strip's bottom-left pixel,
+// so that the class library's automatic transparency finds it.
 #pragma once
 
 #include <QImage>

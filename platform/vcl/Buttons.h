@@ -9,6 +9,18 @@ namespace vcl {
 // bsExclusive: held down as the member of a group.
 enum TButtonState : uint8_t { bsUp, bsDisabled, bsDown, bsExclusive };
 
-enum TBitBtnKind : uint8_t { bkCustom, bkOK, bkCancel, bkHelp, bkYes, bkNo, bkClose, bkAbort, bkRetry, bkIgnore, bkAll };
+enum TBitBtnKind : uint8_t {
+    bkCustom,
+    bkOK,
+    bkCancel,
+    bkHelp,
+    bkYes,
+    bkNo,
+    bkClose,
+    bkAbort,
+    bkRetry,
+    bkIgnore,
+    bkAll
+};
 
 } // namespace vcl

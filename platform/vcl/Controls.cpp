@@ -1,5 +1,6 @@
 #include "platform/vcl/Controls.h"
 
+#include "platform/vcl/ControlsDrag.h"
 #include "platform/vcl/ControlsQtAdapter.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
@@ -235,6 +236,7 @@ TControl::TControl(TComponent* AOwner)
 }
 
 TControl::~TControl() {
+    TDragManager::ControlDestroyed(this);
     if (Application)
         Application->ControlDestroyed(this);
     if (AdapterState().CaptureControl == this)
@@ -619,6 +621,11 @@ LRESULT TControl::Perform(UINT Msg, WPARAM WParam, LPARAM LParam) {
 
 void TControl::WndProc(TMessage& Message) {
     UINT msg = Message.Msg;
+    if (((msg >= win::WM_MOUSEFIRST && msg <= win::WM_MOUSELAST) || msg == win::WM_KEYDOWN) &&
+        TDragManager::SourceMessage(this, Message))
+        return;
+    if (msg == win::WM_LBUTTONDOWN && FDragMode == dmAutomatic && !Dragging())
+        BeginDrag(false);
     if (msg >= win::WM_KEYFIRST && msg <= win::WM_KEYLAST) {
         TCustomForm* form = GetParentForm(this);
         if (form && form->WantChildKey(this, Message))
@@ -648,6 +655,9 @@ void TControl::WndProc(TMessage& Message) {
 
 void TControl::Dispatch(TMessage& Message) {
     switch (Message.Msg) {
+    case CM_DRAG:
+        CMDrag(Message);
+        break;
     case win::WM_LBUTTONDOWN:
         WMLButtonDown(Message);
         break;
@@ -1122,6 +1132,7 @@ void TWinControl::InsertControl(TControl* AControl) {
         AControl->Perform(CM_PARENTFONTCHANGED);
         AControl->Perform(CM_PARENTSHOWHINTCHANGED);
         if (auto* win = dynamic_cast<TWinControl*>(AControl)) {
+            win->Perform(CM_PARENTCTL3DCHANGED);
             if (win->FWidget && FWidget && win->FWidget->parentWidget() != FWidget)
                 win->DestroyHandle();
             win->UpdateControlState();
@@ -1557,6 +1568,12 @@ void TWinControl::WndProc(TMessage& Message) {
 
 void TWinControl::Dispatch(TMessage& Message) {
     switch (Message.Msg) {
+    case CM_CTL3DCHANGED:
+        CMCtl3DChanged(Message);
+        break;
+    case CM_PARENTCTL3DCHANGED:
+        CMParentCtl3DChanged(Message);
+        break;
     case win::WM_PAINT:
         WMPaint(Message);
         break;
@@ -1765,6 +1782,35 @@ void TWinControl::CMSysColorChange(TMessage& Message) {
 
 void TWinControl::CMShowHintChanged(TMessage&) {
     NotifyControls(CM_PARENTSHOWHINTCHANGED);
+}
+
+void TWinControl::SetCtl3D(bool Value) {
+    if (FCtl3D == Value && !FParentCtl3D)
+        return;
+    const bool changed = FCtl3D != Value;
+    FCtl3D = Value;
+    FParentCtl3D = false;
+    if (changed)
+        Perform(CM_CTL3DCHANGED);
+}
+
+void TWinControl::SetParentCtl3D(bool Value) {
+    if (FParentCtl3D == Value)
+        return;
+    FParentCtl3D = Value;
+    if (Value)
+        Perform(CM_PARENTCTL3DCHANGED);
+}
+
+void TWinControl::CMCtl3DChanged(TMessage&) {
+    NotifyControls(CM_PARENTCTL3DCHANGED);
+}
+
+void TWinControl::CMParentCtl3DChanged(TMessage&) {
+    if (!FParentCtl3D || !FParent)
+        return;
+    SetCtl3D(FParent->FCtl3D);
+    FParentCtl3D = true;
 }
 
 void TWinControl::CMCursorChanged(TMessage&) {

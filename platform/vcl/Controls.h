@@ -32,6 +32,7 @@ namespace vcl {
 
 class TControl;
 class TCustomForm;
+class TDragManager;
 class TPopupMenu;
 class TWinControl;
 
@@ -286,12 +287,59 @@ using TMouseWheelEvent =
 using TMouseWheelUpDownEvent = std::function<void(TObject* Sender, TShiftState Shift, TPoint MousePos, bool& Handled)>;
 using TContextPopupEvent = std::function<void(TObject* Sender, TPoint MousePos, bool& Handled)>;
 
+// ---- Drag and drop ------------------------------------------------------------------
+
+// The class library's drag and drop between the controls of this process: a drag starts
+// by BeginDrag (or a press on a control with DragMode dmAutomatic), follows the mouse over
+// the controls, which accept it in DragOver, and ends with DragDrop on the target and
+// OnEndDrag at the source. A source or target freed meanwhile is left out of the rest.
+enum TDragMode : uint8_t { dmManual, dmAutomatic };
+enum TDragState : uint8_t { dsDragEnter, dsDragLeave, dsDragMove };
+// WParam of CM_DRAG.
+enum TDragMessage : uint8_t { dmDragEnter, dmDragLeave, dmDragMove, dmDragDrop, dmDragCancel, dmFindTarget };
+
+// What is dragged; a drag the program starts without one drags the control itself.
+class TDragObject : public TObject {
+public:
+    ~TDragObject() override = default;
+    bool Dropped() const { return FDropped; }
+
+private:
+    friend class TDragManager;
+    bool FDropped = false;
+};
+
+class TDragControlObject : public TDragObject {
+public:
+    explicit TDragControlObject(TControl* AControl) : FControl(AControl) {}
+    TControl* Control() const { return FControl; }
+
+private:
+    friend class TDragManager;
+    TControl* FControl;
+};
+
+// LParam of CM_DRAG: the cursor on the screen, the drag object and the target.
+struct TDragRec {
+    TPoint Pos;
+    TDragObject* Source = nullptr;
+    TControl* Target = nullptr;
+    bool Docking = false;
+};
+
+using TStartDragEvent = std::function<void(TObject* Sender, TDragObject*& DragObject)>;
+using TDragOverEvent =
+    std::function<void(TObject* Sender, TObject* Source, int32_t X, int32_t Y, TDragState State, bool& Accept)>;
+using TDragDropEvent = std::function<void(TObject* Sender, TObject* Source, int32_t X, int32_t Y)>;
+using TEndDragEvent = std::function<void(TObject* Sender, TObject* Target, int32_t X, int32_t Y)>;
+
 // ---- TControl -----------------------------------------------------------------------
 
 class TControl : public TComponent {
     friend class TWinControl;
     friend class TControlActionLink;
     friend class TWidgetAdapter;
+    friend class TDragManager;
     friend class TCustomForm;
     friend class TApplication;
 
@@ -421,6 +469,19 @@ public:
     virtual void Click();
     virtual void DblClick();
 
+    // Drag and drop (see TDragObject).
+    TDragMode DragMode() const { return FDragMode; }
+    void SetDragMode(TDragMode Value) { FDragMode = Value; }
+    TCursor DragCursor() const { return FDragCursor; }
+    void SetDragCursor(TCursor Value) { FDragCursor = Value; }
+    // Starts at once, or after the mouse moved Threshold pixels (-1: the system's 5).
+    void BeginDrag(bool Immediate, int32_t Threshold = -1);
+    // Drops on the target that accepts, or cancels.
+    void EndDrag(bool Drop);
+    // This control is the source of the drag going on.
+    bool Dragging() const;
+    virtual void DragDrop(TObject* Source, int32_t X, int32_t Y);
+
     TNotifyEvent OnClick;
     TNotifyEvent OnDblClick;
     TNotifyEvent OnResize;
@@ -431,6 +492,12 @@ public:
     TMouseWheelUpDownEvent OnMouseWheelDown;
     TMouseWheelUpDownEvent OnMouseWheelUp;
     TContextPopupEvent OnContextPopup;
+    TStartDragEvent OnStartDrag;
+    TDragOverEvent OnDragOver;
+    TDragDropEvent OnDragDrop;
+    TEndDragEvent OnEndDrag;
+    // Docking is not done here; the event is kept for the controls that publish it.
+    TEndDragEvent OnEndDock;
 
 protected:
     virtual std::string GetText() const;
@@ -502,6 +569,11 @@ protected:
     void CMMouseEnter(TMessage& Message);
     void CMMouseLeave(TMessage& Message);
     void CMMouseWheel(TMessage& Message);
+    void CMDrag(TMessage& Message);
+
+    virtual void DoStartDrag(TDragObject*& DragObject);
+    virtual void DragOver(TObject* Source, int32_t X, int32_t Y, TDragState State, bool& Accept);
+    virtual void DoEndDrag(TObject* Target, int32_t X, int32_t Y);
 
 private:
     void FontChanged();
@@ -541,6 +613,8 @@ private:
     TBiDiMode FBiDiMode = bdLeftToRight;
     bool FParentBiDiMode = true;
     std::unique_ptr<TControlActionLink> FActionLink;
+    TDragMode FDragMode = dmManual;
+    TCursor FDragCursor = crDrag;
 };
 
 // ---- TControlCanvas -----------------------------------------------------------------
@@ -623,6 +697,17 @@ public:
     TBorderWidth BorderWidth() const { return FBorderWidth; }
     void SetBorderWidth(TBorderWidth Value);
     TBrush* Brush() const { return FBrush.get(); }
+    // The 3-D look: no look of its own here, but controls compute their frames with it.
+    bool Ctl3D() const { return FCtl3D; }
+    void SetCtl3D(bool Value);
+    bool ParentCtl3D() const { return FParentCtl3D; }
+    void SetParentCtl3D(bool Value);
+    // Docking: plain properties; nothing docks here.
+    bool DockSite() const { return FDockSite; }
+    void SetDockSite(bool Value) { FDockSite = Value; }
+    bool UseDockManager() const { return FUseDockManager; }
+    void SetUseDockManager(bool Value) { FUseDockManager = Value; }
+    int32_t DockClientCount() const { return 0; }
 
     // Layout.
     void DisableAlign();
@@ -730,6 +815,8 @@ protected:
     void CMSysColorChange(TMessage& Message);
     void CMShowHintChanged(TMessage& Message);
     void CMCursorChanged(TMessage& Message);
+    void CMCtl3DChanged(TMessage& Message);
+    void CMParentCtl3DChanged(TMessage& Message);
 
 private:
     void Insert(TControl* AControl);
@@ -753,6 +840,10 @@ private:
     int32_t FAlignLevel = 0;
     bool FAlignPending = false;
     win::HWND FHandle = 0;
+    bool FCtl3D = true;
+    bool FParentCtl3D = true;
+    bool FDockSite = false;
+    bool FUseDockManager = false;
 };
 
 // ---- The painted controls -----------------------------------------------------------

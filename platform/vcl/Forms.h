@@ -45,6 +45,117 @@ using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
 // The key message (CharCode in WParam, KeyData in LParam) and whether it was handled.
 using TShortCutEvent = std::function<void(TMessage& Msg, bool& Handled)>;
 
+// ---- TScrollingWinControl, TScrollBox -----------------------------------------------
+
+class TScrollingWinControl;
+
+enum TScrollBarKind : uint8_t { sbHorizontal, sbVertical };
+
+// A scroll bar of a scrolling control: Range is the extent of the content, Position the
+// part scrolled out of view (0 up to Range less the client extent). It shows while it is
+// Visible and the range exceeds the client extent.
+class TControlScrollBar : public TPersistent {
+    friend class TScrollingWinControl;
+
+public:
+    TControlScrollBar(TScrollingWinControl* Control, TScrollBarKind Kind) : FControl(Control), FKind(Kind) {}
+
+    void Assign(const TPersistent* Source) override;
+
+    TScrollBarKind Kind() const { return FKind; }
+    int32_t Position() const { return FPosition; }
+    void SetPosition(int32_t Value);
+    int32_t Range() const { return FRange; }
+    void SetRange(int32_t Value);
+    int32_t Increment() const { return FIncrement; }
+    void SetIncrement(int32_t Value) { FIncrement = Value; }
+    bool Visible() const { return FVisible; }
+    void SetVisible(bool Value);
+    bool IsScrollBarVisible() const;
+    // The width of a vertical bar, the height of a horizontal one.
+    static int32_t Size();
+
+private:
+    int32_t ClientExtent() const;
+    int32_t MaxPosition() const;
+    // A scroll request of WM_HSCROLL or WM_VSCROLL.
+    void ScrollMessage(WPARAM WParam);
+
+    TScrollingWinControl* FControl;
+    TScrollBarKind FKind;
+    int32_t FPosition = 0;
+    int32_t FRange = 0;
+    int32_t FIncrement = 8;
+    bool FVisible = true;
+    bool FShown = false;
+};
+
+// A windowed control whose children can lie beyond its client area: the scroll bars sit
+// in its frame (Qt's own scroll bars there) and move the children. With AutoScroll the
+// ranges follow the extent of the children.
+class TScrollingWinControl : public TWinControl {
+    friend class TControlScrollBar;
+
+public:
+    explicit TScrollingWinControl(TComponent* AOwner);
+    ~TScrollingWinControl() override;
+
+    TControlScrollBar* HorzScrollBar() const { return FHorzScrollBar.get(); }
+    TControlScrollBar* VertScrollBar() const { return FVertScrollBar.get(); }
+    bool AutoScroll() const { return FAutoScroll; }
+    void SetAutoScroll(bool Value);
+    // Scrolls until the control lies in the client area.
+    void ScrollInView(TControl* AControl);
+    // Moves the children by the distances (positive: right and down).
+    void ScrollBy(int32_t DeltaX, int32_t DeltaY);
+
+    void Dispatch(TMessage& Message) override;
+
+protected:
+    void CreateWnd() override;
+    void AlignControls(TControl* AControl, TRect& Rect) override;
+    TRect WidgetInsets() const override;
+    void ApplyWidgetGeometry() override;
+    // The ranges from the children's extent.
+    virtual void CalcAutoRange();
+    // Shows, hides and places the scroll bars as the ranges say.
+    void UpdateScrollBars();
+
+    void WMHScroll(TMessage& Message);
+    void WMVScroll(TMessage& Message);
+
+private:
+    void PlaceScrollBars();
+
+    std::unique_ptr<TControlScrollBar> FHorzScrollBar;
+    std::unique_ptr<TControlScrollBar> FVertScrollBar;
+    bool FAutoScroll = true;
+    bool FUpdatingBars = false;
+    struct TBars;
+    std::unique_ptr<TBars> FBars;
+};
+
+class TScrollBox : public TScrollingWinControl {
+public:
+    explicit TScrollBox(TComponent* AOwner);
+
+    // bsSingle draws a frame, a sunken client edge with Ctl3D; changing it recreates the
+    // window.
+    TBorderStyle BorderStyle() const { return FBorderStyle; }
+    void SetBorderStyle(TBorderStyle Value);
+
+    void Dispatch(TMessage& Message) override;
+
+protected:
+    void CreateParams(TCreateParams& Params) override;
+    TRect WidgetInsets() const override;
+    // The border inside the widget.
+    int32_t BorderSize() const;
+
+private:
+    TBorderStyle FBorderStyle = bsSingle;
+};
+
 // ---- TCustomForm --------------------------------------------------------------------
 
 class TCustomForm : public TWinControl {

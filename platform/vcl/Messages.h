@@ -252,6 +252,24 @@ constexpr LPARAM KF_ALTDOWN_BIT = 0x20000000;
 constexpr LPARAM KF_REPEAT_BIT = 0x40000000;
 constexpr LPARAM KF_UP_BIT = LPARAM(0x80000000u);
 
+// The request codes of WM_HSCROLL and WM_VSCROLL (low word of WParam; the position in the
+// high word for the thumb codes).
+constexpr WORD SB_LINEUP = 0;
+constexpr WORD SB_LINELEFT = 0;
+constexpr WORD SB_LINEDOWN = 1;
+constexpr WORD SB_LINERIGHT = 1;
+constexpr WORD SB_PAGEUP = 2;
+constexpr WORD SB_PAGELEFT = 2;
+constexpr WORD SB_PAGEDOWN = 3;
+constexpr WORD SB_PAGERIGHT = 3;
+constexpr WORD SB_THUMBPOSITION = 4;
+constexpr WORD SB_THUMBTRACK = 5;
+constexpr WORD SB_TOP = 6;
+constexpr WORD SB_LEFT = 6;
+constexpr WORD SB_BOTTOM = 7;
+constexpr WORD SB_RIGHT = 7;
+constexpr WORD SB_ENDSCROLL = 8;
+
 // Hit-test results of WM_NCHITTEST.
 constexpr LRESULT HTTRANSPARENT = -1;
 constexpr LRESULT HTNOWHERE = 0;
