@@ -1,6 +1,7 @@
 #include "NetAcc/kxBase.h"
 
 #include "NetAcc/kxStack.h"
+#include "NetAcc/kxStackWindows.h"
 #include "Runtime/kxSysUtils.h"
 
 TkxCriticalSection* GStackCriticalSection = nullptr;
@@ -70,6 +71,7 @@ void TkxNetAccComponent::EndWork(TkxWorkMode AWorkMode) {
 void kxBaseInitialization() {
     if (!GStackCriticalSection)
         GStackCriticalSection = new TkxCriticalSection();
+    GStackClass = &NewStackWindows;
 }
 
 void kxBaseFinalization() {

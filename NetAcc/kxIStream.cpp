@@ -1,5 +1,7 @@
 #include "NetAcc/kxIStream.h"
 
+#include "NetAcc/kxNetAccProfile.h"
+#include "NetAcc/kxTCPConnection.h"
 #include "Runtime/kxException.h"
 
 #include <algorithm>
@@ -61,7 +63,11 @@ int32_t FindLineEnd(const char* Chunk, int32_t& ChunkLength, bool& Found) {
 }
 
 std::string ReadLine(vcl::TStream* Stream, int32_t Maximum, bool RaiseAtEnd, bool Log) {
-    (void)Log;
+    if (auto* tcp = dynamic_cast<TkxTCPStream*>(Stream)) {
+        if (IsComServerProfile() && !Log)
+            return tcp->Connection->ReadLineFromSocket("\n", -1, Maximum);
+        return tcp->Connection->ReadLineLogged("\n", -1, Maximum);
+    }
     int64_t position = Stream->Seek(0, vcl::soCurrent);
     int64_t size = Stream->Seek(0, vcl::soEnd);
     Stream->Seek(position, vcl::soBeginning);
@@ -87,4 +93,19 @@ std::string ReadLine(vcl::TStream* Stream, int32_t Maximum, bool RaiseAtEnd, boo
     }
     Stream->Seek(position + taken, vcl::soBeginning);
     return line;
+}
+
+void LogLine(vcl::TStream* Stream, int32_t Direction, const std::string& Text) {
+    auto* tcp = dynamic_cast<TkxTCPStream*>(Stream);
+    if (!tcp)
+        return;
+    if (Direction == 0 && tcp->Connection->Intercept0)
+        tcp->Connection->Intercept0->InterceptLine(Text + "\r\n");
+    else if (Direction == 1 && tcp->Connection->Intercept1)
+        tcp->Connection->Intercept1->InterceptReply(Text);
+}
+
+void ParseStreamReply(vcl::TStream* Stream, const std::string& Tag, const std::string& Line) {
+    if (auto* tcp = dynamic_cast<TkxTCPStream*>(Stream))
+        tcp->Connection->Reply.ParseReplyLine(Tag, Line);
 }

@@ -2,6 +2,7 @@
 
 #include "platform/win/CodePage.h"
 #include "platform/win/Kernel.h"
+#include "platform/win/Synch.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -549,6 +550,63 @@ BOOL GetFileAttributesExA(LPCSTR fileName, GET_FILEEX_INFO_LEVELS level, LPVOID 
     data->nFileSizeHigh = DWORD(fi.size >> 32);
     data->nFileSizeLow = DWORD(fi.size & 0xFFFFFFFFu);
     return TRUE;
+}
+
+namespace {
+
+// A file opened by CreateFileA, closed with its handle.
+class FileObject : public KernelObject {
+public:
+    explicit FileObject(int fd) : Fd(fd) {}
+    ~FileObject() override { ::close(Fd); }
+    const int Fd;
+};
+
+} // namespace
+
+HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD, LPVOID, DWORD creationDisposition,
+                   DWORD flagsAndAttributes, HANDLE) {
+    if (desiredAccess != GENERIC_READ || creationDisposition != OPEN_EXISTING) {
+        fail(ERROR_NOT_SUPPORTED);
+        return INVALID_HANDLE_VALUE;
+    }
+    std::string native;
+    if (!mapArgument(fileName, native) || injected("CreateFileA", native))
+        return INVALID_HANDLE_VALUE;
+    int fd = ::open(sys(native).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        fail(FileErrorFromErrno(errno, native));
+        return INVALID_HANDLE_VALUE;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        fail(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    if (flagsAndAttributes & FILE_FLAG_SEQUENTIAL_SCAN)
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    SetLastError(ERROR_SUCCESS);
+    return RegisterHandle(std::make_unique<FileObject>(fd));
+}
+
+int FileDescriptorOfHandle(HANDLE file) {
+    auto* object = dynamic_cast<FileObject*>(ObjectOfHandle(file));
+    return object ? object->Fd : -1;
+}
+
+DWORD GetFileSize(HANDLE file, DWORD* fileSizeHigh) {
+    int fd = FileDescriptorOfHandle(file);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        fail(ERROR_INVALID_HANDLE);
+        return INVALID_FILE_SIZE;
+    }
+    uint64_t size = uint64_t(st.st_size);
+    if (fileSizeHigh)
+        *fileSizeHigh = DWORD(size >> 32);
+    SetLastError(ERROR_SUCCESS);
+    return DWORD(size);
 }
 
 BOOL DeleteFileA(LPCSTR fileName) {

@@ -50,6 +50,26 @@ DWORD FileErrorFromErrno(int err, const std::string& nativePath);
 // terminator and leaves the buffer alone.
 DWORD CopyToBuffer(std::string_view text, LPSTR buffer, DWORD size);
 
+// ---- Reading files by handle ----
+
+constexpr DWORD FILE_SHARE_READ = 0x00000001;
+constexpr DWORD FILE_SHARE_WRITE = 0x00000002;
+constexpr DWORD OPEN_EXISTING = 3;
+constexpr DWORD FILE_FLAG_SEQUENTIAL_SCAN = 0x08000000;
+constexpr DWORD INVALID_FILE_SIZE = 0xFFFFFFFF;
+
+// Opens an existing file for reading (GENERIC_READ, OPEN_EXISTING; share modes are not
+// enforced, sequential scan is a hint); any other access or disposition fails with
+// ERROR_NOT_SUPPORTED. A folder is refused with ERROR_ACCESS_DENIED. The handle is closed
+// with CloseHandle; INVALID_HANDLE_VALUE on failure.
+HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPVOID securityAttributes,
+                   DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE templateFile);
+// The low 32 bits of the size, the high ones in fileSizeHigh when given; INVALID_FILE_SIZE
+// with ERROR_INVALID_HANDLE for a handle that is no file of CreateFileA.
+DWORD GetFileSize(HANDLE file, DWORD* fileSizeHigh);
+// The open descriptor behind a file handle of CreateFileA, -1 for any other handle.
+int FileDescriptorOfHandle(HANDLE file);
+
 // ---- Attributes and times ----
 
 constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x01;

@@ -31,6 +31,14 @@ DWORD GetLastError() { return lastError; }
 
 void SetLastError(DWORD code) { lastError = code; }
 
+namespace {
+std::atomic<UINT> gErrorMode{0};
+}
+
+UINT SetErrorMode(UINT mode) {
+    return gErrorMode.exchange(mode);
+}
+
 DWORD ErrorFromErrno(int err) {
     switch (err) {
     case 0:

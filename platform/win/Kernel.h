@@ -16,6 +16,12 @@ void SetLastError(DWORD code);
 // Maps an errno value to the nearest Windows error code.
 DWORD ErrorFromErrno(int err);
 
+// The error mode (SEM_* bits) the process asked for; it changes nothing here, as no
+// system message box ever opens. Returns the previous mode.
+constexpr UINT SEM_FAILCRITICALERRORS = 0x0001;
+constexpr UINT SEM_NOOPENFILEERRORBOX = 0x8000;
+UINT SetErrorMode(UINT mode);
+
 // Milliseconds since an arbitrary start, wrapping at 2^32 like the Windows counter.
 DWORD GetTickCount();
 void Sleep(DWORD milliseconds);

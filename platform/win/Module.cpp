@@ -4,6 +4,7 @@
 #include "platform/win/File.h"
 #include "platform/win/Kernel.h"
 #include "platform/win/SysInfo.h"
+#include "platform/win/Winsock.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -72,6 +73,8 @@ void registerDefaults(ModuleTable& t) {
                            {"IsAppThemed", 0, proc(&IsAppThemed), nullptr},
                            {"GetCurrentThemeName", 0, proc(&GetCurrentThemeName), nullptr}},
                           &fromXp});
+    // Winsock 2 on the Linux sockets (Winsock.cpp).
+    t.builtins.push_back({"ws2_32.dll", WinsockExports(), &WinsockModuleAvailable});
 }
 
 ModuleTable& modules() {
