@@ -151,6 +151,27 @@ void PerformEraseBackground(TControl* Control, win::HDC DC, const TRect& Rect) {
     PerformEraseBackground(Control, DC, vcl::TPoint{Control->Left(), Control->Top()}, Rect);
 }
 
+void PaintParentUnder(TControl* Control, win::HDC DC) {
+    vcl::TWinControl* parent = Control->Parent();
+    if (parent == nullptr)
+        return;
+    const int saved = win::SaveDC(DC);
+    try {
+        win::POINT old;
+        win::GetWindowOrgEx(DC, &old);
+        win::SetWindowOrgEx(DC, old.X + Control->Left(), old.Y + Control->Top(), nullptr);
+        const TRect client = parent->ClientRect();
+        win::IntersectClipRect(DC, client.Left, client.Top, client.Right, client.Bottom);
+        const auto dc = reinterpret_cast<win::WPARAM>(DC);
+        parent->Perform(win::WM_ERASEBKGND, dc, win::LPARAM(dc));
+        parent->Perform(win::WM_PAINT, dc, 0);
+    } catch (...) {
+        win::RestoreDC(DC, saved);
+        throw;
+    }
+    win::RestoreDC(DC, saved);
+}
+
 void FinalizeKxThemes() {
     delete FThemeServices;
     FThemeServices = nullptr;

@@ -40,5 +40,10 @@ void PerformEraseBackground(vcl::TControl* Control, win::HDC DC, vcl::TPoint Off
 // With the control's position as the offset.
 void PerformEraseBackground(vcl::TControl* Control, win::HDC DC, const vcl::TRect& Rect);
 
+// Lets the parent erase and paint its background and graphic children into the DC of a
+// control that stands on it: the window origin moved by the control's position, clipped
+// to the parent's client area; origin and clipping are restored afterwards.
+void PaintParentUnder(vcl::TControl* Control, win::HDC DC);
+
 // Unit end: frees the theme services.
 void FinalizeKxThemes();

@@ -20,6 +20,8 @@ constinit const TResStringRec SInvalidOp{"Ungültige Gleitkommaoperation"};
 constinit const TResStringRec SOutOfMemory{"Zu wenig Arbeitsspeicher"};
 constinit const TResStringRec SInvalidPointer{"Ungültige Zeigeroperation"};
 constinit const TResStringRec SOperationAborted{"Operation abgebrochen"};
+constinit const TResStringRec SAssertionFailed{"Zusicherung fehlgeschlagen"};
+constinit const TResStringRec SAssertError{"%s (%s, Zeile %d)"};
 constinit const TResStringRec SArgumentOutOfRange{"Argument außerhalb des gültigen Bereichs"};
 constinit const TResStringRec SInOutError{"E/A-Fehler %d"};
 constinit const TResStringRec SOSError{"Systemfehler. Code: %d.\r\n%s"};

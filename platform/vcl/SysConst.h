@@ -25,6 +25,8 @@ extern const TResStringRec SZeroDivide;
 extern const TResStringRec SInvalidOp;
 extern const TResStringRec SOutOfMemory;
 extern const TResStringRec SInvalidPointer;
+extern const TResStringRec SAssertionFailed;
+extern const TResStringRec SAssertError;
 extern const TResStringRec SOperationAborted;
 extern const TResStringRec SArgumentOutOfRange;
 extern const TResStringRec SInOutError;

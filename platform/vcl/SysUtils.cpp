@@ -50,6 +50,13 @@ Exception::Exception(const TResStringRec& res, TVarRecs args, int helpContext)
 Exception::Exception(const TResStringRec& res, std::initializer_list<TVarRec> args, int helpContext)
     : FMessage(Format(LoadResString(res), args)), FHelpContext(helpContext) {}
 
+void Assert(bool Condition, const std::string& Message, const std::string& FileName, int32_t LineNumber) {
+    if (Condition)
+        return;
+    const std::string text = Message.empty() ? LoadResString(SAssertionFailed) : Message;
+    throw EAssertionFailed(SAssertError, {text, FileName, LineNumber});
+}
+
 void Abort() {
     throw EAbort(SOperationAborted);
 }

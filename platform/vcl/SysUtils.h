@@ -194,6 +194,16 @@ private:
     uint32_t FErrorCode = 0;
 };
 
+// A failed assertion: "<message> (<source file>, Zeile <line>)".
+class EAssertionFailed : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// Raises EAssertionFailed when Condition does not hold; an empty message says that an
+// assertion failed.
+void Assert(bool Condition, const std::string& Message, const std::string& FileName, int32_t LineNumber);
+
 // Raises the silent EAbort.
 [[noreturn]] void Abort();
 // Raises EOSError for the calling thread's last error (or the code given).

@@ -212,6 +212,22 @@ TEST(RaiseLastOSError, CarriesTheCodeAndItsText) {
     win::SetLastError(0);
 }
 
+TEST(Assert, AFailedConditionNamesItsSourceAndLine) {
+    EXPECT_NO_THROW(vcl::Assert(true, "never", "kxDialogs", 1));
+    try {
+        vcl::Assert(false, "Windows 6 oder neuer", "kxDialogs", 412);
+        FAIL();
+    } catch (const EAssertionFailed& e) {
+        EXPECT_EQ(e.Message(), "Windows 6 oder neuer (kxDialogs, Zeile 412)");
+    }
+    try {
+        vcl::Assert(false, "", "kxDialogs", 7);
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Zusicherung fehlgeschlagen (kxDialogs, Zeile 7)");
+    }
+}
+
 } // namespace
 
 namespace {
