@@ -351,6 +351,12 @@ void TkxCustomCheckBox::Loaded() {
     AdjustBounds();
 }
 
+void TkxCustomCheckBox::CreateWnd() {
+    TCustomControl::CreateWnd();
+    // A caption given before the window existed is fitted now.
+    AdjustBounds();
+}
+
 void TkxCustomCheckBox::KeyUp(uint16_t& Key, TShiftState Shift) {
     TCustomControl::KeyUp(Key, Shift);
     switch (Key) {

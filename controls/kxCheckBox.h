@@ -84,6 +84,7 @@ protected:
 
     void Paint() override;
     void Loaded() override;
+    void CreateWnd() override;
     void KeyUp(uint16_t& Key, vcl::TShiftState Shift) override;
     void MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, int32_t X, int32_t Y) override;
     bool CanAutoSize(int32_t& NewWidth, int32_t& NewHeight) override;

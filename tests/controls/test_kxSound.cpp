@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -31,26 +34,36 @@ protected:
             registry.WriteString("", Value);
     }
 
+    // A sound file that exists (the player is the recorder).
+    static std::string SoundFile(const std::string& Name) {
+        const std::filesystem::path dir = std::filesystem::temp_directory_path() / "kx-sound-scheme";
+        std::filesystem::create_directories(dir);
+        std::ofstream(dir / Name) << "RIFF";
+        return (dir / Name).string();
+    }
+
     win::RecordingSoundSink Sink;
 };
 
 TEST_F(SoundSchemeTest, ASetSoundIsPlayedByItsFileWithoutWaiting) {
-    SetCurrent(".Default\\SystemHand", "/usr/share/sounds/error.wav");
-    EXPECT_EQ(GetSoundFile(18), "/usr/share/sounds/error.wav");
+    const std::string file = SoundFile("error.wav");
+    SetCurrent(".Default\\SystemHand", file);
+    EXPECT_EQ(GetSoundFile(18), file);
     EXPECT_TRUE(PlaySound(18, true));
     ASSERT_EQ(Sink.Entries.size(), 1u);
     EXPECT_FALSE(Sink.Entries[0].IsBeep);
-    EXPECT_EQ(Sink.Entries[0].File, "/usr/share/sounds/error.wav");
+    EXPECT_EQ(Sink.Entries[0].File, file);
     EXPECT_TRUE(Sink.Entries[0].Async);
 }
 
 TEST_F(SoundSchemeTest, AFolderNamedByAnEnvironmentVariableIsExpanded) {
-    ::setenv("KX_TEST_MEDIA", "/opt/media", 1);
+    const std::filesystem::path file = SoundFile("mail.wav");
+    ::setenv("KX_TEST_MEDIA", file.parent_path().c_str(), 1);
     SetCurrent(".Default\\MailBeep", "%KX_TEST_MEDIA%/mail.wav", true);
-    EXPECT_EQ(GetSoundFile(4), "/opt/media/mail.wav");
-    PlaySound(4, false);
+    EXPECT_EQ(GetSoundFile(4), file.string());
+    EXPECT_TRUE(PlaySound(4, false));
     ASSERT_EQ(Sink.Entries.size(), 1u);
-    EXPECT_EQ(Sink.Entries[0].File, "/opt/media/mail.wav");
+    EXPECT_EQ(Sink.Entries[0].File, file.string());
     ::unsetenv("KX_TEST_MEDIA");
 }
 
@@ -71,8 +84,15 @@ TEST_F(SoundSchemeTest, AnEmptyCurrentValueBeepsAndAnswersTheBeepsResult) {
     EXPECT_EQ(Sink.Entries[1].Type, win::MB_ICONINFORMATION);
 }
 
-TEST_F(SoundSchemeTest, AFileThatCannotBePlayedFallsBackToTheBeep) {
+TEST_F(SoundSchemeTest, AFileThatCannotBePlayedFallsBackToTheBeepOfTheEvent) {
     SetCurrent(".Default\\SystemQuestion", "/nowhere/question.wav");
+    EXPECT_TRUE(PlaySound(19, true));
+    ASSERT_EQ(Sink.Entries.size(), 1u);
+    EXPECT_TRUE(Sink.Entries[0].IsBeep);
+    EXPECT_EQ(Sink.Entries[0].Type, win::MB_ICONQUESTION);
+
+    Sink.Entries.clear();
+    SetCurrent(".Default\\SystemQuestion", SoundFile("question.wav"));
     Sink.PlayResult = false;
     EXPECT_TRUE(PlaySound(19, true));
     ASSERT_EQ(Sink.Entries.size(), 2u);
@@ -98,6 +118,10 @@ struct BeepCase {
     win::UINT Beep;
     const char* Name;
 };
+void PrintTo(const BeepCase& Case, std::ostream* Out) {
+    *Out << Case.Name;
+}
+
 
 class SoundBeepKind : public SoundSchemeTest, public ::testing::WithParamInterface<BeepCase> {};
 
