@@ -194,14 +194,8 @@ private:
     uint32_t FErrorCode = 0;
 };
 
-// A failed assertion: "<message> (<source file>, Zeile <line>)".
-class EAssertionFailed : public Exception {
-public:
-    using Exception::Exception;
-};
-
-// Raises EAssertionFailed when Condition does not hold; an empty message says that an
-// assertion failed.
+// Raises EAssertionFailed ("<message> (<source file>, Zeile <line>)") when Condition
+// does not hold; an empty message says that an assertion failed.
 void Assert(bool Condition, const std::string& Message, const std::string& FileName, int32_t LineNumber);
 
 // Raises the silent EAbort.
