@@ -1404,3 +1404,1029 @@ void AdjustButtonsEx(int32_t Alignment, const TkxControls& Buttons, TAnchors Anc
 void AdjustButtonsExR(const TkxControls& Buttons, TAnchors Anchors, int32_t Margin, int32_t Spacing) {
     AdjustButtonsEx(1, Buttons, Anchors, Margin, Spacing);
 }
+
+// ---- TkxSpeedButtonActionLink -------------------------------------------------------
+
+TkxSpeedButtonActionLink::TkxSpeedButtonActionLink(TControl* AClient) : TControlActionLink(AClient) {}
+
+bool TkxSpeedButtonActionLink::IsCheckedLinked() {
+    auto* button = dynamic_cast<TkxSpeedButton*>(Client());
+    auto* action = CustomAction();
+    return TControlActionLink::IsCheckedLinked() && button && action && button->GroupIndex() != 0 &&
+           action->Checked() == button->Down();
+}
+
+bool TkxSpeedButtonActionLink::IsGroupIndexLinked() {
+    auto* button = dynamic_cast<TkxSpeedButton*>(Client());
+    auto* action = CustomAction();
+    return button && action && action->GroupIndex() == button->GroupIndex();
+}
+
+bool TkxSpeedButtonActionLink::IsImageIndexLinked() {
+    auto* button = dynamic_cast<TkxSpeedButton*>(Client());
+    auto* action = CustomAction();
+    return button && action && action->ActionList() && action->ActionList()->Images() == button->ImageList() &&
+           action->ImageIndex() == button->ImageIndex();
+}
+
+void TkxSpeedButtonActionLink::SetChecked(bool Value) {
+    if (IsCheckedLinked())
+        if (auto* button = dynamic_cast<TkxSpeedButton*>(Client()))
+            button->SetDown(Value);
+}
+
+void TkxSpeedButtonActionLink::SetGroupIndex(int32_t Value) {
+    if (IsGroupIndexLinked())
+        if (auto* button = dynamic_cast<TkxSpeedButton*>(Client()))
+            button->SetGroupIndex(Value);
+}
+
+// ---- TkxSpeedButton -----------------------------------------------------------------
+
+namespace {
+
+bool DownLike(TButtonState State) {
+    return State == bsDown || State == bsExclusive;
+}
+
+bool Designing(const TComponent* Component) {
+    return (Component->ComponentState() & csDesigning) != 0;
+}
+
+// The checkered fill of a button held down in a group.
+void FillPattern(TCanvas* Canvas, const TRect& R) {
+    TBitmap* pattern = AllocPatternBitmap(clBtnFace, clBtnHighlight);
+    Canvas->Brush()->SetBitmap(pattern);
+    Canvas->FillRect(R);
+    Canvas->Brush()->SetBitmap(nullptr);
+}
+
+void FillSolid(TCanvas* Canvas, const TRect& R, TColor Color) {
+    Canvas->Brush()->SetStyle(bsSolid);
+    Canvas->Brush()->SetColor(Color);
+    Canvas->FillRect(R);
+}
+
+} // namespace
+
+TkxSpeedButton::TkxSpeedButton(TComponent* AOwner)
+    : TGraphicControl(AOwner), FGlyph(std::make_unique<TButtonGlyph>()),
+      FImageChangeLink(std::make_unique<TChangeLink>()) {
+    SetControlStyle({csCaptureMouse, csDoubleClicks});
+    SetBounds(0, 0, 22, 23);
+    SetColor(clBtnFace);
+    SetParentColor(false);
+    FGlyph->OnGlyphChange = [this] { Invalidate(); };
+    FImageChangeLink->OnChange = [this](TObject*) { RebuildImageListGlyph(); };
+}
+
+TkxSpeedButton::~TkxSpeedButton() {
+    if (FImageList)
+        FImageList->UnRegisterChanges(FImageChangeLink.get());
+}
+
+void TkxSpeedButton::SetAllowAllUp(bool Value) {
+    if (FAllowAllUp == Value)
+        return;
+    FAllowAllUp = Value;
+    NotifyGroup();
+}
+
+void TkxSpeedButton::SetButtonStyle(TkxButtonStyle Value) {
+    if (FButtonStyle == Value)
+        return;
+    FButtonStyle = Value;
+    Invalidate();
+}
+
+void TkxSpeedButton::SetCaptionAdjust(bool Value) {
+    if (FCaptionAdjust == Value)
+        return;
+    FCaptionAdjust = Value;
+    Invalidate();
+}
+
+void TkxSpeedButton::SetDown(bool Value) {
+    if (FGroupIndex == 0)
+        Value = false;
+    if (Value == FDown || (FDown && !FAllowAllUp))
+        return;
+    FDown = Value;
+    if (Value) {
+        Invalidate();
+        FState = bsExclusive;
+        NotifyGroup();
+    } else {
+        FState = bsUp;
+        Repaint();
+    }
+}
+
+void TkxSpeedButton::SetDrawStyle(TkxBtnDrawStyle Value) {
+    if (FDrawStyle == Value)
+        return;
+    FDrawStyle = Value;
+    Invalidate();
+}
+
+void TkxSpeedButton::SetDropdownMenu(TPopupMenu* Value) {
+    if (FDropdownMenu == Value)
+        return;
+    FDropdownMenu = Value;
+    if (Value)
+        Value->FreeNotification(this);
+    Invalidate();
+}
+
+void TkxSpeedButton::SetFlat(bool Value) {
+    if (FFlat == Value)
+        return;
+    FFlat = Value;
+    Invalidate();
+}
+
+void TkxSpeedButton::SetGlyph(TBitmap* Value) {
+    FGlyph->SetSource(Value);
+    Invalidate();
+}
+
+void TkxSpeedButton::SetGroupIndex(int32_t Value) {
+    if (FGroupIndex == Value)
+        return;
+    FGroupIndex = Value;
+    NotifyGroup();
+}
+
+void TkxSpeedButton::SetHtmlFormatted(bool Value) {
+    if (FHtmlFormatted == Value)
+        return;
+    FHtmlFormatted = Value;
+    Invalidate();
+}
+
+void TkxSpeedButton::SetImageIndex(TImageIndex Value) {
+    if (FImageIndex == Value)
+        return;
+    FImageIndex = Value;
+    RebuildImageListGlyph();
+}
+
+void TkxSpeedButton::SetImageList(TCustomImageList* Value) {
+    if (FImageList == Value)
+        return;
+    if (FImageList)
+        FImageList->UnRegisterChanges(FImageChangeLink.get());
+    FImageList = Value;
+    if (Value) {
+        Value->RegisterChanges(FImageChangeLink.get());
+        Value->FreeNotification(this);
+    }
+    RebuildImageListGlyph();
+}
+
+void TkxSpeedButton::RebuildImageListGlyph() {
+    TBitmap glyph;
+    if (ImageListGlyph(FImageList, FImageIndex, FGlyph->CellCount(), &glyph))
+        FGlyph->SetSource(&glyph);
+    Invalidate();
+}
+
+void TkxSpeedButton::SetLayout(TkxButtonLayout Value) {
+    if (FLayout == Value)
+        return;
+    FLayout = Value;
+    Invalidate();
+}
+
+void TkxSpeedButton::SetMargin(int32_t Value) {
+    if (FMargin == Value || Value < -1)
+        return;
+    FMargin = Value;
+    Invalidate();
+}
+
+void TkxSpeedButton::SetNumGlyphs(TkxNumGlyphs Value) {
+    Value = std::min(Value, 4);
+    if (Value == FGlyph->CellCount())
+        return;
+    FGlyph->SetCellCount(Value);
+    if (FImageList && FImageIndex >= 0)
+        RebuildImageListGlyph();
+    else
+        Invalidate();
+}
+
+void TkxSpeedButton::SetSeparators(TkxSeparators Value) {
+    if (FSeparators == Value)
+        return;
+    FSeparators = Value;
+    Invalidate();
+}
+
+void TkxSpeedButton::SetShowAccelChar(bool Value) {
+    if (FShowAccelChar == Value)
+        return;
+    FShowAccelChar = Value;
+    Invalidate();
+}
+
+void TkxSpeedButton::SetShowText(bool Value) {
+    if (FShowText == Value)
+        return;
+    FShowText = Value;
+    Invalidate();
+}
+
+void TkxSpeedButton::SetSpacing(int32_t Value) {
+    if (FSpacing == Value)
+        return;
+    FSpacing = Value;
+    Invalidate();
+}
+
+void TkxSpeedButton::SetTextLayout(TTextLayout Value) {
+    if (FTextLayout == Value)
+        return;
+    FTextLayout = Value;
+    Invalidate();
+}
+
+void TkxSpeedButton::SetTransparent(bool Value) {
+    if (FTransparent == Value)
+        return;
+    FTransparent = Value;
+    TControlStyle style = ControlStyle();
+    if (Value)
+        style.Exclude(csOpaque);
+    else
+        style.Include(csOpaque);
+    SetControlStyle(style);
+    Invalidate();
+}
+
+void TkxSpeedButton::SetAutoSize(bool Value) {
+    TGraphicControl::SetAutoSize(Value);
+    Invalidate();
+}
+
+void TkxSpeedButton::NotifyGroup() {
+    if (FGroupIndex == 0 || !Parent())
+        return;
+    TMessage message{CM_BUTTONGROUPCHANGED, WPARAM(FGroupIndex), reinterpret_cast<LPARAM>(this), 0};
+    Parent()->Broadcast(message);
+}
+
+void TkxSpeedButton::GroupChanged(TMessage& Message) {
+    auto* sender = reinterpret_cast<TkxSpeedButton*>(Message.LParam);
+    if (int32_t(Message.WParam) != FGroupIndex || sender == this || !sender)
+        return;
+    if (sender->Down() && FDown) {
+        FDown = false;
+        FState = bsUp;
+        Invalidate();
+    }
+    FAllowAllUp = sender->AllowAllUp();
+}
+
+uint32_t TkxSpeedButton::TextFlags() const {
+    return uint32_t(DrawTextBiDiModeFlags(0)) | (FShowAccelChar ? 0 : win::DT_NOPREFIX);
+}
+
+void TkxSpeedButton::AdjustCaption(const std::string& Text, std::string& Result) {
+    TCanvas* canvas = Canvas();
+    canvas->SetFont(Font());
+    int32_t available = ClientWidth() - 2;
+    const TPoint cell = FGlyph->CellSize();
+    if ((FLayout == blGlyphLeft || FLayout == blGlyphRight) && cell.X > 0)
+        available -= cell.X + 2 * std::max(FMargin, 2);
+    for (TkxSeparator s : {spLeft, spRight})
+        if (FSeparators.Contains(s))
+            available -= 4;
+    if (FButtonStyle == bstDropDown)
+        available -= 16;
+    auto width = [&](const std::string& t) {
+        TRect r{0, 0, 0, 0};
+        ::DrawText(canvas->Handle(), t, r, win::DT_CALCRECT | win::DT_SINGLELINE | TextFlags());
+        return r.Width();
+    };
+    if (width(Text) <= available) {
+        Result = Text;
+        return;
+    }
+    std::string rest = Text;
+    while (!rest.empty()) {
+        rest.pop_back();
+        if (width(rest + "...") <= available)
+            break;
+    }
+    Result = rest + "...";
+}
+
+void TkxSpeedButton::GetDisplayCaption(std::string& Result) {
+    if (!FShowText)
+        Result.clear();
+    else if (FCaptionAdjust)
+        AdjustCaption(Caption(), Result);
+    else
+        Result = Caption();
+}
+
+void TkxSpeedButton::AdjustSize() {
+    int32_t minWidth = FButtonStyle == bstDropDown ? 39 : 23;
+    for (TkxSeparator s : {spLeft, spRight})
+        if (FSeparators.Contains(s))
+            minWidth += 2;
+    minWidth = std::max(minWidth, Constraints()->MinWidth());
+    const int32_t minHeight = std::max(23, Constraints()->MinHeight());
+    int32_t w = 0, h = 0;
+    const std::string caption = Caption();
+    const TPoint cell = FGlyph->CellSize();
+    if ((!FShowText || !caption.empty() || FLayout == blGlyphLeft || FLayout == blGlyphRight) && cell.X > 0)
+        w = cell.X + 2 * std::max(FMargin, 2);
+    if (FShowText && !caption.empty()) {
+        w += w > 0 ? FSpacing : 4;
+        for (TkxSeparator s : {spLeft, spRight})
+            if (FSeparators.Contains(s))
+                w += 2;
+        TCanvas* canvas = Canvas();
+        canvas->SetFont(Font());
+        TRect r{0, 0, 0, 0};
+        if (FHtmlFormatted)
+            CalcHtmText(canvas, caption, r, 10, false);
+        else
+            ::DrawText(canvas->Handle(), caption, r, win::DT_CALCRECT | win::DT_SINGLELINE | TextFlags());
+        w += r.Width() + 3;
+        h = r.Height() + 4;
+    }
+    if (FButtonStyle == bstDropDown)
+        w += 16;
+    int32_t width = Width(), height = Height();
+    if (Align() != alTop && Align() != alBottom && Align() != alClient)
+        width = std::max(minWidth, w);
+    if (Align() != alLeft && Align() != alRight && Align() != alClient)
+        height = std::max(minHeight, h);
+    SetBounds(Left(), Top(), width, height);
+}
+
+void TkxSpeedButton::UpdateTracking() {
+    if (!Enabled())
+        return;
+    // Tracking is a nicety: nothing that goes wrong here may stop the click.
+    try {
+        if (FindDragTarget(Mouse()->CursorPos(), true) == this) {
+            FMouseInControl = false;
+            Perform(CM_MOUSEENTER);
+        } else {
+            FMouseInControl = true;
+            Perform(CM_MOUSELEAVE);
+        }
+    } catch (...) {
+    }
+}
+
+void TkxSpeedButton::DoVirtualUnfocus() {
+    if (!FVirtualUnfocus)
+        return;
+    if (OnVirtualUnfocus) {
+        bool done = false;
+        OnVirtualUnfocus(this, done);
+        if (done)
+            return;
+    }
+    TCustomForm* form = GetParentForm(this);
+    if (!form || !form->ActiveControl())
+        return;
+    TWinControl* active = form->ActiveControl();
+    active->Perform(CM_EXIT);
+    active->Perform(CM_ENTER);
+}
+
+void TkxSpeedButton::MiddleClick() {
+    if (!OnMiddleClick)
+        return;
+    DoVirtualUnfocus();
+    OnMiddleClick(this);
+}
+
+void TkxSpeedButton::Click() {
+    if (FButtonStyle == bstButton && FDropdownMenu) {
+        DropDownClick();
+        return;
+    }
+    DoVirtualUnfocus();
+    TGraphicControl::Click();
+}
+
+void TkxSpeedButton::DropDown() {
+    DoVirtualUnfocus();
+    if (OnDropMenuDown)
+        OnDropMenuDown(this);
+    if (!FDropdownMenu || !Parent())
+        return;
+    TPoint p{Left(), Top() + Height() - 1};
+    if (FDropdownMenu->Alignment() == paRight)
+        p.X = Left() + Width();
+    else if (FDropdownMenu->Alignment() == paCenter)
+        p.X = Left() + Width() / 2 - 1;
+    p = Parent()->ClientToScreen(p);
+    FDropdownMenu->SetPopupComponent(this);
+    FInDropDown = true;
+    try {
+        FDropdownMenu->Popup(p.X, p.Y);
+    } catch (...) {
+        FInDropDown = false;
+        throw;
+    }
+    FInDropDown = false;
+    // The press that closed the menu over the button must not press it again.
+    FPressing = false;
+    if (TControl* capture = GetCaptureControl())
+        capture->Perform(win::WM_CANCELMODE, 0, 0);
+    UpdateTracking();
+}
+
+void TkxSpeedButton::DropDownClick() {
+    if (!FDown) {
+        FMouseInControl = true;
+        FState = bsDown;
+        Invalidate();
+    }
+    DropDown();
+    if (!FDown) {
+        FState = bsUp;
+        Invalidate();
+    }
+}
+
+void TkxSpeedButton::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+    TGraphicControl::MouseDown(Button, Shift, X, Y);
+    if (FInDropDown || !Enabled())
+        return;
+    if (Button == mbLeft || (Button == mbMiddle && OnMiddleClick)) {
+        if (!FDown) {
+            FState = bsDown;
+            Invalidate();
+        }
+        FPressing = true;
+    }
+}
+
+void TkxSpeedButton::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
+    TGraphicControl::MouseMove(Shift, X, Y);
+    if (FPressing) {
+        const bool inside = X >= 0 && X < ClientWidth() && Y >= 0 && Y <= ClientHeight();
+        const TButtonState state = FDown ? bsExclusive : inside ? bsDown : bsUp;
+        if (state != FState) {
+            FState = state;
+            Invalidate();
+        }
+    } else if (!FMouseInControl)
+        UpdateTracking();
+}
+
+void TkxSpeedButton::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+    TGraphicControl::MouseUp(Button, Shift, X, Y);
+    if (!FPressing || FInDropDown)
+        return;
+    FPressing = false;
+    const bool inside = X >= 0 && X < ClientWidth() && Y >= 0 && Y <= ClientHeight();
+    bool drop = false, click = false, middle = false;
+    if (Button == mbLeft) {
+        if (FButtonStyle == bstDropDown) {
+            drop = inside && X >= ClientWidth() - 15;
+            click = inside && !drop;
+        } else
+            click = inside;
+    } else if (Button == mbMiddle)
+        middle = OnMiddleClick && inside;
+    if (FGroupIndex == 0) {
+        FState = bsUp;
+        Invalidate();
+    } else if (click) {
+        SetDown(!FDown);
+        if (FDown)
+            Repaint();
+    } else {
+        FState = FDown ? bsExclusive : bsUp;
+        Repaint();
+    }
+    if (drop)
+        DropDown();
+    else if (click)
+        Click();
+    else if (middle)
+        MiddleClick();
+    UpdateTracking();
+}
+
+void TkxSpeedButton::Loaded() {
+    TGraphicControl::Loaded();
+    FGlyph->StateImage(Enabled() ? bsUp : bsDisabled);
+}
+
+void TkxSpeedButton::Notification(TComponent* AComponent, TOperation Operation) {
+    TGraphicControl::Notification(AComponent, Operation);
+    if (Operation != opRemove)
+        return;
+    if (AComponent == FDropdownMenu)
+        FDropdownMenu = nullptr;
+    if (AComponent == FImageList) {
+        FImageList = nullptr;
+        Invalidate();
+    }
+}
+
+void TkxSpeedButton::ActionChange(TObject* Sender, bool CheckDefaults) {
+    TGraphicControl::ActionChange(Sender, CheckDefaults);
+    auto* action = dynamic_cast<TCustomAction*>(Sender);
+    if (!action || (FUseButtonGlyph && !FGlyph->Source()->Empty()))
+        return;
+    TCustomImageList* images = action->ActionList() ? action->ActionList()->Images() : nullptr;
+    if (images && action->ImageIndex() >= 0 && action->ImageIndex() < images->Count() && images != FImageList) {
+        SetImageIndex(action->ImageIndex());
+        SetImageList(images);
+    }
+}
+
+TControlActionLinkClass TkxSpeedButton::GetActionLinkClass() const {
+    return &MakeActionLink<TkxSpeedButtonActionLink>;
+}
+
+void TkxSpeedButton::Dispatch(TMessage& Message) {
+    auto self = [&] { return Message.LParam == 0 || Message.LParam == reinterpret_cast<LPARAM>(this); };
+    switch (Message.Msg) {
+    case CM_BUTTONGROUPCHANGED:
+        GroupChanged(Message);
+        break;
+    case CM_DIALOGCHAR:
+        if (FShowAccelChar && IsAccel(uint16_t(Message.WParam), Caption()) && Enabled() && Visible() && Parent() &&
+            Parent()->Showing()) {
+            Click();
+            Message.Result = 1;
+        } else
+            TGraphicControl::Dispatch(Message);
+        break;
+    case CM_MOUSEENTER:
+        if (self() && !Designing(this) && !FMouseInControl && Enabled() && DragMode() != dmAutomatic &&
+            Mouse()->Capture() == 0) {
+            FMouseInControl = true;
+            Invalidate();
+        }
+        TGraphicControl::Dispatch(Message);
+        break;
+    case CM_MOUSELEAVE:
+        if (self() && FMouseInControl && Enabled() && !FPressing) {
+            FMouseInControl = false;
+            Invalidate();
+        }
+        TGraphicControl::Dispatch(Message);
+        break;
+    case CM_ENABLEDCHANGED:
+        TGraphicControl::Dispatch(Message);
+        FGlyph->StateImage(Enabled() ? bsUp : bsDisabled);
+        UpdateTracking();
+        Repaint();
+        break;
+    case CM_SYSCOLORCHANGE:
+        FGlyph->DropImages();
+        FGlyph->StateImage(FState);
+        TGraphicControl::Dispatch(Message);
+        break;
+    case CM_FONTCHANGED:
+    case CM_TEXTCHANGED:
+        TGraphicControl::Dispatch(Message);
+        Invalidate();
+        break;
+    case win::WM_LBUTTONDBLCLK:
+        TGraphicControl::Dispatch(Message);
+        if (FDown && OnDblClick)
+            OnDblClick(this);
+        break;
+    default:
+        TGraphicControl::Dispatch(Message);
+        break;
+    }
+}
+
+void TkxSpeedButton::PreparePaint() {
+    Canvas()->SetFont(Font());
+    if (AutoSize())
+        AdjustSize();
+    if (!Enabled()) {
+        FState = bsDisabled;
+        FPressing = false;
+    } else if (FState == bsDisabled)
+        FState = FDown && FGroupIndex != 0 ? bsExclusive : bsUp;
+}
+
+void TkxSpeedButton::Paint() {
+    switch (FDrawStyle) {
+    case bdsDefault:
+        PaintClassic();
+        break;
+    case bdsThemed:
+        if (!VisualStyles() || (FFlat && FTransparent && !DownLike(FState) && !FMouseInControl && !FDown))
+            PaintClassic();
+        else
+            PaintThemed();
+        break;
+    case bdsToolBtn:
+        PaintToolButton();
+        break;
+    }
+}
+
+void TkxSpeedButton::PaintPictureAndCaption(TRect R, const TPoint& Offset, bool Transparent, bool Themed) {
+    if (FButtonStyle == bstDropDown)
+        R.Right = ClientWidth() - 16;
+    std::string caption;
+    GetDisplayCaption(caption);
+    TRect textBounds;
+    FGlyph->PaintFace(Canvas(), R, Offset, caption, FHtmlFormatted, FLayout, FTextLayout, FMargin, FSpacing, FState,
+                      Transparent, Themed, TextFlags(), textBounds);
+}
+
+void TkxSpeedButton::PaintClassic() {
+    PreparePaint();
+    TCanvas* canvas = Canvas();
+    const int32_t w = ClientWidth(), h = ClientHeight();
+    const bool downLike = DownLike(FState), hot = FMouseInControl;
+    TRect r{0, 0, w, h};
+    if (FSeparators.Contains(spLeft)) {
+        Line(canvas, clBtnShadow, 0, 1, 0, h - 1);
+        Line(canvas, clBtnHighlight, 1, 1, 1, h - 1);
+        r.Left += 2;
+    }
+    if (FSeparators.Contains(spRight)) {
+        Line(canvas, clBtnShadow, w - 2, 1, w - 2, h - 1);
+        Line(canvas, clBtnHighlight, w - 1, 1, w - 1, h - 1);
+        r.Right -= 2;
+    }
+    const win::UINT edge = downLike ? win::BDR_SUNKENOUTER : win::BDR_RAISEDINNER;
+    auto shrinkAndFill = [&] {
+        if (!FTransparent) {
+            r = Shrunk(r, 1);
+            FillSolid(canvas, r, Color());
+        }
+    };
+    if (FFlat) {
+        if (downLike || (hot && FState != bsDisabled) || Designing(this)) {
+            Edge(canvas, r, edge, win::BF_RECT | (FTransparent ? 0 : win::BF_MIDDLE));
+            shrinkAndFill();
+        } else if (!FTransparent)
+            FillSolid(canvas, r, Color());
+    } else {
+        Edge(canvas, r, edge, win::BF_MIDDLE | win::BF_RECT);
+        shrinkAndFill();
+        if (hot && FState != bsDown) {
+            Edge(canvas, r, FDown ? win::EDGE_ETCHED : win::EDGE_RAISED, win::BF_SOFT | win::BF_MIDDLE | win::BF_RECT);
+            shrinkAndFill();
+        }
+    }
+    r = Shrunk(r, 1);
+    if (downLike && FState == bsExclusive && !(FFlat && hot))
+        FillPattern(canvas, r);
+    PaintPictureAndCaption(r, downLike ? TPoint{1, 1} : TPoint{0, 0}, FTransparent, false);
+    if (FButtonStyle != bstDropDown)
+        return;
+    const int32_t extra = FSeparators.Contains(spRight) ? 2 : 0;
+    Canvas()->Pen()->SetColor(Enabled() ? clBtnText : cl3DDkShadow);
+    DrawDropArrow(canvas, w, (FFlat ? 9 : 10) + extra, h / 2 - (downLike ? 2 : 4));
+    if (hot || Designing(this)) {
+        const int32_t t = FFlat ? 1 : 2;
+        Line(canvas, downLike ? clBtnHighlight : clBtnShadow, w - 15 - extra, 1, w - 15 - extra, h - t);
+        Line(canvas, downLike ? clBtnShadow : clBtnHighlight, w - 14 - extra, 2, w - 14 - extra, h - t);
+    }
+}
+
+void TkxSpeedButton::PaintToolButton() {
+    PreparePaint();
+    TCanvas* canvas = Canvas();
+    const int32_t w = ClientWidth(), h = ClientHeight();
+    const bool downLike = DownLike(FState), hot = FMouseInControl;
+    TRect r{0, 0, w, h};
+    const TColor separator = 0xCB8C6A;
+    if (FSeparators.Contains(spLeft)) {
+        Line(canvas, separator, 0, 2, 0, h - 2);
+        r.Left += 1;
+    }
+    if (FSeparators.Contains(spRight)) {
+        Line(canvas, separator, w - 2, 2, w - 2, h - 2);
+        r.Right -= 1;
+    }
+    const uint8_t scheme = GetWindowsScheme();
+    const TColor frame = scheme == 2 ? TColor(0x385D3F) : scheme == 3 ? TColor(0x6F4B4B) : TColor(0x800000);
+    auto outline = [&](TColor color) {
+        canvas->Brush()->SetStyle(bsSolid);
+        canvas->Brush()->SetColor(color);
+        canvas->FrameRect(r);
+    };
+    if (Designing(this))
+        outline(0xF1B98F);
+    else if (hot || downLike || !FFlat)
+        outline(frame);
+    r = Shrunk(r, 1);
+    r.Bottom -= 1;
+    switch (FState) {
+    case bsDown:
+        GradientFillRect(canvas, r, 0x4E91FE, 0x8ED3FF, 0, 0);
+        break;
+    case bsExclusive:
+        if (hot)
+            GradientFillRect(canvas, r, 0x4E91FE, 0x8ED3FF, 0, 0);
+        else
+            GradientFillRect(canvas, r, 0x8CD5FF, 0x55ADFF, 0, 0);
+        break;
+    case bsUp:
+        if (hot)
+            GradientFillRect(canvas, r, 0xCCF4FF, 0x91D0FF, 0, 0);
+        else if (!FTransparent)
+            FillSolid(canvas, r, Color());
+        break;
+    case bsDisabled:
+        if (!FTransparent)
+            FillSolid(canvas, r, Color());
+        break;
+    }
+    PaintPictureAndCaption(r, {0, 0}, true, false);
+    if (FButtonStyle != bstDropDown)
+        return;
+    const int32_t extra = FSeparators.Contains(spRight) ? 2 : 0;
+    const TColor pen = Enabled() ? frame : cl3DDkShadow;
+    canvas->Pen()->SetColor(pen);
+    DrawDropArrow(canvas, w, 9 + extra, h / 2 - (downLike ? 2 : 4));
+    if (hot || Designing(this))
+        Line(canvas, pen, w - 15 - extra, 1, w - 15 - extra, h - 2);
+}
+
+void TkxSpeedButton::PaintThemed() {
+    PreparePaint();
+    TCanvas* canvas = Canvas();
+    TThemeServices* themes = ThemeServices();
+    const int32_t w = ClientWidth(), h = ClientHeight();
+    const bool downLike = DownLike(FState), hot = FMouseInControl;
+    const uint8_t scheme = GetWindowsScheme();
+    PerformEraseBackground(this, canvas->Handle());
+    canvas->Refresh();
+    TRect r{0, 0, w, h};
+    TPoint offset{0, 0};
+    const TColor separator = scheme == 4 || scheme == 5 ? TColor(0xD1B499) : TColor(0x9C9B92);
+    if (FSeparators.Contains(spLeft)) {
+        Line(canvas, separator, 0, 1, 0, h - 1);
+        Line(canvas, clBtnHighlight, 1, 1, 1, h - 1);
+        r.Left += 2;
+        offset.X += 1;
+    }
+    if (FSeparators.Contains(spRight)) {
+        Line(canvas, separator, w - 2, 1, w - 2, h - 1);
+        Line(canvas, clBtnHighlight, w - 1, 1, w - 1, h - 1);
+        r.Right -= 2;
+    }
+    TThemedElementDetails details;
+    bool toolBar = FFlat;
+    if (FFlat) {
+        const TThemedToolBar state = !Enabled() ? ttbButtonDisabled
+                                     : downLike ? (FDown ? ttbButtonChecked : ttbButtonPressed)
+                                     : hot      ? (FDown ? ttbButtonCheckedHot : ttbButtonHot)
+                                                : ttbButtonNormal;
+        details = themes->GetElementDetails(state);
+    } else if (!Enabled())
+        details = themes->GetElementDetails(tbPushButtonDisabled);
+    else if (FDown) {
+        toolBar = true;
+        details = themes->GetElementDetails(hot ? ttbButtonCheckedHot : ttbButtonChecked);
+    } else if (downLike)
+        details = themes->GetElementDetails(tbPushButtonPressed);
+    else if (hot)
+        details = themes->GetElementDetails(tbPushButtonHot);
+    else
+        details = themes->GetElementDetails(tbPushButtonNormal);
+    themes->DrawElement(canvas->Handle(), details, r);
+    r = themes->ContentRect(canvas->Handle(), details, r);
+    if (downLike || FDown)
+        offset.X += 1;
+    const TColor fontColor = Font()->Color();
+    if (toolBar && downLike && !FDown)
+        canvas->Font()->SetColor(clHighlightText);
+    canvas->Refresh();
+    PaintPictureAndCaption(r, offset, FTransparent, true);
+    canvas->Font()->SetColor(fontColor);
+    if (FButtonStyle != bstDropDown)
+        return;
+    const int32_t extra = FSeparators.Contains(spRight) ? 2 : 0;
+    canvas->Pen()->SetColor(Enabled() ? clBtnText : cl3DDkShadow);
+    DrawDropArrow(canvas, w, (FFlat ? 10 : 11) + extra, h / 2 - (downLike ? 2 : 4));
+    if (hot || Designing(this)) {
+        const int32_t t1 = FFlat ? 1 : 4, t2 = FFlat ? 2 : 4;
+        const TColor first = downLike ? TColor(clBtnHighlight) : FFlat ? TColor(0xC3CECE) : TColor(clBtnShadow);
+        const TColor second = !downLike                               ? TColor(clBtnHighlight)
+                              : FFlat && (scheme == 4 || scheme == 5) ? TColor(0xD1B499)
+                              : FFlat                                 ? TColor(0xC3CECE)
+                                                                      : TColor(clBtnShadow);
+        Line(canvas, first, w - 15 - extra, t1, w - 15 - extra, h - t1);
+        Line(canvas, second, w - 14 - extra, t2, w - 14 - extra, h - t2);
+    }
+}
+
+// ---- TkxTaskButton ------------------------------------------------------------------
+
+TkxTaskButton::TkxTaskButton(TComponent* AOwner) : TkxSpeedButton(AOwner) {
+    SetShowAccelChar(false);
+    SetCaptionAdjust(true);
+}
+
+void TkxTaskButton::SetLinkedControl(TControl* Value) {
+    if (FLinkedControl == Value)
+        return;
+    FLinkedControl = Value;
+    if (Value)
+        Value->FreeNotification(this);
+}
+
+void TkxTaskButton::Notification(TComponent* AComponent, TOperation Operation) {
+    TkxSpeedButton::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == FLinkedControl)
+        FLinkedControl = nullptr;
+}
+
+void TkxTaskButton::DragOver(TObject* Source, int32_t X, int32_t Y, TDragState State, bool& Accept) {
+    Accept = false;
+    if (OnDragOver) {
+        Accept = true;
+        OnDragOver(this, Source, X, Y, State, Accept);
+    } else if (FLinkedControl && OnClick) {
+        Accept = true;
+        Click();
+    }
+}
+
+void TkxTaskButton::DragDrop(TObject* Source, int32_t X, int32_t Y) {
+    if (OnDragDrop)
+        OnDragDrop(this, Source, X, Y);
+    else if (FLinkedControl && FLinkedControl->OnDragDrop)
+        FLinkedControl->OnDragDrop(FLinkedControl, Source, X, Y);
+}
+
+// ---- TkxCustomComboButton -----------------------------------------------------------
+
+TkxCustomComboButton::TkxCustomComboButton(TComponent* AOwner) : TkxSpeedButton(AOwner) {}
+
+void TkxCustomComboButton::SetCustom(bool Value) {
+    if (FCustom == Value)
+        return;
+    FCustom = Value;
+    Invalidate();
+}
+
+void TkxCustomComboButton::SetEllipsis(bool Value) {
+    if (FEllipsis == Value)
+        return;
+    FEllipsis = Value;
+    Invalidate();
+}
+
+void TkxCustomComboButton::EllipsisSquares(const TRect& R, int32_t Width, TPoint (&Corners)[3], int32_t& Size) {
+    Size = std::max(1, Width / 8);
+    const int32_t cx = R.Left + R.Width() / 2 - 1, cy = R.Top + R.Height() / 2 - 1;
+    Corners[0] = {cx, cy};
+    Corners[1] = {cx - 2 * Size, cy};
+    Corners[2] = {cx + 2 * Size, cy};
+}
+
+void TkxCustomComboButton::UpdateState() {
+    Canvas()->SetFont(Font());
+    if (!Enabled()) {
+        // The state follows the enabled state as the speed button's paint prepares it.
+        PreparePaint();
+    } else if (State() == bsDisabled)
+        PreparePaint();
+}
+
+void TkxCustomComboButton::PaintEllipsis(const TRect& R, TColor Color) {
+    TPoint corners[3];
+    int32_t size = 0;
+    EllipsisSquares(R, ClientWidth(), corners, size);
+    for (const TPoint& p : corners)
+        FillSolid(Canvas(), {p.X, p.Y, p.X + size, p.Y + size}, Color);
+}
+
+void TkxCustomComboButton::PaintArrow(TColor Color, int32_t DX, int32_t DY) {
+    const int32_t x = (ClientWidth() - 7) / 2 + DX, y = (ClientHeight() - 4) / 2 + DY;
+    Canvas()->Pen()->SetColor(Color);
+    for (int32_t i = 0; i < 4; ++i) {
+        Canvas()->MoveTo(x + i, y + i);
+        Canvas()->LineTo(x + 7 - i, y + i);
+    }
+}
+
+void TkxCustomComboButton::Paint() {
+    if (VisualStyles())
+        PaintThemed();
+    else
+        PaintClassic();
+}
+
+void TkxCustomComboButton::PaintClassic() {
+    UpdateState();
+    TCanvas* canvas = Canvas();
+    const int32_t w = ClientWidth(), h = ClientHeight();
+    const bool downLike = DownLike(State()), hot = MouseInControl();
+    TRect r{0, 1, w, h};
+    const win::UINT edge = downLike ? win::BDR_SUNKENOUTER : win::BDR_RAISEDINNER;
+    auto shrinkAndFill = [&] {
+        if (!Transparent()) {
+            r = Shrunk(r, 1);
+            FillSolid(canvas, r, Color());
+        }
+    };
+    if (Flat()) {
+        if (downLike || (hot && State() != bsDisabled)) {
+            Edge(canvas, r, edge, win::BF_RECT | (Transparent() ? 0 : win::BF_MIDDLE));
+            shrinkAndFill();
+        } else if (!Transparent())
+            FillSolid(canvas, r, Color());
+    } else {
+        Edge(canvas, r, edge, win::BF_MIDDLE | win::BF_RECT);
+        shrinkAndFill();
+        if (hot && State() != bsDown) {
+            Edge(canvas, r, Down() ? win::EDGE_ETCHED : win::EDGE_RAISED, win::BF_SOFT | win::BF_MIDDLE | win::BF_RECT);
+            shrinkAndFill();
+        }
+    }
+    r = Shrunk(r, 1);
+    if (State() == bsExclusive && !(Flat() && hot))
+        FillPattern(canvas, r);
+    std::string caption;
+    GetDisplayCaption(caption);
+    TRect textBounds;
+    ButtonGlyph()->PaintFace(canvas, r, downLike ? TPoint{1, 1} : TPoint{0, 0}, caption, false, Layout(), tlCenter,
+                             Margin(), Spacing(), State(), Transparent(), false, TextFlags(), textBounds);
+    if (FEllipsis) {
+        if (Enabled())
+            PaintEllipsis(r, clBlack);
+        else {
+            PaintEllipsis({r.Left + 1, r.Top + 1, r.Right + 1, r.Bottom + 1}, clBtnHighlight);
+            PaintEllipsis(r, clBtnShadow);
+        }
+    } else if (!FCustom) {
+        if (Enabled())
+            PaintArrow(clBtnText, 0, 0);
+        else {
+            PaintArrow(clBtnHighlight, 1, 1);
+            PaintArrow(clBtnShadow, 0, 0);
+        }
+    }
+}
+
+void TkxCustomComboButton::PaintThemed() {
+    UpdateState();
+    TCanvas* canvas = Canvas();
+    TThemeServices* themes = ThemeServices();
+    const bool downLike = DownLike(State()), hot = MouseInControl();
+    PerformEraseBackground(this, canvas->Handle());
+    canvas->Refresh();
+    std::string caption;
+    GetDisplayCaption(caption);
+    TRect textBounds;
+    if (FEllipsis || FCustom) {
+        TRect r = ClientRect();
+        r.Top += 1;
+        if (downLike)
+            themes->DrawElement(canvas->Handle(), themes->GetElementDetails(ttbButtonPressed), r);
+        else if (hot)
+            themes->DrawElement(canvas->Handle(), themes->GetElementDetails(ttbButtonHot), r);
+        else {
+            canvas->Brush()->SetStyle(bsClear);
+            canvas->Pen()->SetColor(NewColor(0xC3CECE, 40));
+            canvas->RoundRect(r.Left, r.Top, r.Right, r.Bottom, 4, 4);
+            canvas->Pen()->SetColor(0xC3CECE);
+            canvas->Brush()->SetStyle(bsSolid);
+            canvas->Brush()->SetColor(clWindow);
+            canvas->RoundRect(r.Left, r.Top, r.Right, r.Bottom, 5, 5);
+            themes->DrawElement(canvas->Handle(), themes->GetElementDetails(ttbButtonNormal), r);
+        }
+        canvas->Refresh();
+        if (FEllipsis)
+            PaintEllipsis(r, 0x993300);
+        if (FCustom) {
+            if (State() == bsExclusive && !(Flat() && hot))
+                FillPattern(canvas, Shrunk(r, 1));
+            ButtonGlyph()->PaintFace(canvas, r, downLike ? TPoint{1, 1} : TPoint{0, 0}, caption, false, Layout(),
+                                     tlCenter, Margin(), Spacing(), State(), Transparent(), true, TextFlags(),
+                                     textBounds);
+        }
+        return;
+    }
+    const TThemedComboBox state = !Enabled() ? tcDropDownButtonDisabled
+                                  : downLike ? tcDropDownButtonPressed
+                                  : hot      ? tcDropDownButtonHot
+                                             : tcDropDownButtonNormal;
+    const TThemedElementDetails details = themes->GetElementDetails(state);
+    const TRect client = ClientRect();
+    const TRect r{client.Left - 1, client.Top - 1, client.Right + 1, client.Bottom + 1};
+    themes->DrawElement(canvas->Handle(), details, r);
+    canvas->Refresh();
+    ButtonGlyph()->PaintFace(canvas, themes->ContentRect(canvas->Handle(), details, r), {0, 0}, caption, false,
+                             Layout(), tlCenter, Margin(), Spacing(), State(), Transparent(), true, TextFlags(),
+                             textBounds);
+}

@@ -158,6 +158,218 @@ void DrawDropArrow(vcl::TCanvas* Canvas, int32_t W, int32_t D, int32_t Y);
 // clFuchsia, into Glyph; false when the index is outside 0..255 or the list.
 bool ImageListGlyph(vcl::TCustomImageList* Images, int32_t Index, int32_t NumGlyphs, vcl::TBitmap* Glyph);
 
+// ---- TkxSpeedButton, TkxTaskButton -------------------------------------------------
+
+// The message that tells the buttons of a parent about a group change (WParam the group
+// index, LParam the sender).
+constexpr vcl::UINT CM_BUTTONGROUPCHANGED = 0xB051;
+
+class TkxSpeedButton;
+
+class TkxSpeedButtonActionLink : public vcl::TControlActionLink {
+public:
+    explicit TkxSpeedButtonActionLink(vcl::TControl* AClient);
+    bool IsCheckedLinked() override;
+    bool IsGroupIndexLinked() override;
+    bool IsImageIndexLinked() override;
+    void SetChecked(bool Value) override;
+    void SetGroupIndex(int32_t Value) override;
+};
+
+// A tool button: a picture and a caption (plain or HTML, shortened to fit on request),
+// groups of which one button is down, a drop-down menu with a split drop part, and a
+// virtual unfocus that lets the form's focused control finish its input first.
+class TkxSpeedButton : public vcl::TGraphicControl, public IkxVirtualUnfocusEvent, public IkxButtonAutoSize {
+public:
+    explicit TkxSpeedButton(vcl::TComponent* AOwner);
+    ~TkxSpeedButton() override;
+
+    bool AllowAllUp() const { return FAllowAllUp; }
+    void SetAllowAllUp(bool Value);
+    TkxButtonStyle ButtonStyle() const { return FButtonStyle; }
+    void SetButtonStyle(TkxButtonStyle Value);
+    bool CaptionAdjust() const { return FCaptionAdjust; }
+    void SetCaptionAdjust(bool Value);
+    bool Down() const { return FDown; }
+    void SetDown(bool Value);
+    TkxBtnDrawStyle DrawStyle() const { return FDrawStyle; }
+    void SetDrawStyle(TkxBtnDrawStyle Value);
+    vcl::TPopupMenu* DropdownMenu() const { return FDropdownMenu; }
+    void SetDropdownMenu(vcl::TPopupMenu* Value);
+    bool Flat() const { return FFlat; }
+    void SetFlat(bool Value);
+    vcl::TBitmap* Glyph() const { return GetGlyph(); }
+    int32_t GroupIndex() const { return FGroupIndex; }
+    void SetGroupIndex(int32_t Value);
+    bool HtmlFormatted() const { return FHtmlFormatted; }
+    void SetHtmlFormatted(bool Value);
+    vcl::TImageIndex ImageIndex() const { return FImageIndex; }
+    void SetImageIndex(vcl::TImageIndex Value);
+    vcl::TCustomImageList* ImageList() const { return FImageList; }
+    void SetImageList(vcl::TCustomImageList* Value);
+    TkxButtonLayout Layout() const { return FLayout; }
+    void SetLayout(TkxButtonLayout Value);
+    int32_t Margin() const { return FMargin; }
+    void SetMargin(int32_t Value);
+    TkxNumGlyphs NumGlyphs() const { return FGlyph->CellCount(); }
+    void SetNumGlyphs(TkxNumGlyphs Value);
+    TkxSeparators Separators() const { return FSeparators; }
+    void SetSeparators(TkxSeparators Value);
+    bool ShowAccelChar() const { return FShowAccelChar; }
+    void SetShowAccelChar(bool Value);
+    bool ShowText() const { return FShowText; }
+    void SetShowText(bool Value);
+    int32_t Spacing() const { return FSpacing; }
+    void SetSpacing(int32_t Value);
+    vcl::TTextLayout TextLayout() const { return FTextLayout; }
+    void SetTextLayout(vcl::TTextLayout Value);
+    bool Transparent() const { return FTransparent; }
+    void SetTransparent(bool Value);
+    bool UseButtonGlyph() const { return FUseButtonGlyph; }
+    void SetUseButtonGlyph(bool Value) { FUseButtonGlyph = Value; }
+    bool VirtualUnfocus() const { return FVirtualUnfocus; }
+    void SetVirtualUnfocus(bool Value) { FVirtualUnfocus = Value; }
+    void SetAutoSize(bool Value) override;
+
+    vcl::TButtonState State() const { return FState; }
+    bool MouseInControl() const { return FMouseInControl; }
+    bool Pressing() const { return FPressing; }
+    TButtonGlyph* ButtonGlyph() const { return FGlyph.get(); }
+
+    vcl::TNotifyEvent OnMiddleClick;
+    vcl::TNotifyEvent OnDropMenuDown;
+    TOnVirtualUnfocus OnVirtualUnfocus;
+
+    // IkxVirtualUnfocusEvent, IkxButtonAutoSize.
+    TOnVirtualUnfocus GetOnVirtualUnfocus() const override { return OnVirtualUnfocus; }
+    void SetOnVirtualUnfocus(const TOnVirtualUnfocus& Value) override { OnVirtualUnfocus = Value; }
+    int32_t GetWidth() const override { return Width(); }
+    void SetWidth(int32_t Value) override { vcl::TGraphicControl::SetWidth(Value); }
+    void AdjustSize() override;
+
+    void Click() override;
+    void Dispatch(vcl::TMessage& Message) override;
+
+    // The caption as painted: empty without ShowText, shortened with CaptionAdjust.
+    virtual void GetDisplayCaption(std::string& Result);
+    virtual void SetGlyph(vcl::TBitmap* Value);
+
+protected:
+    virtual void AdjustCaption(const std::string& Text, std::string& Result);
+    virtual void DoVirtualUnfocus();
+    virtual vcl::TBitmap* GetGlyph() const { return FGlyph->Source(); }
+    virtual void PreparePaint();
+    virtual void PaintClassic();
+    virtual void PaintToolButton();
+    virtual void PaintThemed();
+    virtual void MiddleClick();
+    virtual void DropDown();
+    virtual void DropDownClick();
+
+    void Paint() override;
+    void Loaded() override;
+    void Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) override;
+    void MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, int32_t X, int32_t Y) override;
+    void MouseMove(vcl::TShiftState Shift, int32_t X, int32_t Y) override;
+    void MouseUp(vcl::TMouseButton Button, vcl::TShiftState Shift, int32_t X, int32_t Y) override;
+    void ActionChange(vcl::TObject* Sender, bool CheckDefaults) override;
+    vcl::TControlActionLinkClass GetActionLinkClass() const override;
+
+    void UpdateTracking();
+    uint32_t TextFlags() const;
+    // The picture and caption into R with the button's settings.
+    void PaintPictureAndCaption(vcl::TRect R, const vcl::TPoint& Offset, bool Transparent, bool Themed);
+
+private:
+    void NotifyGroup();
+    void GroupChanged(vcl::TMessage& Message);
+    void RebuildImageListGlyph();
+
+    std::unique_ptr<TButtonGlyph> FGlyph;
+    std::unique_ptr<vcl::TChangeLink> FImageChangeLink;
+    bool FAllowAllUp = false;
+    TkxButtonStyle FButtonStyle = bstButton;
+    bool FCaptionAdjust = false;
+    bool FDown = false;
+    TkxBtnDrawStyle FDrawStyle = bdsThemed;
+    vcl::TPopupMenu* FDropdownMenu = nullptr;
+    bool FFlat = false;
+    int32_t FGroupIndex = 0;
+    bool FHtmlFormatted = false;
+    vcl::TImageIndex FImageIndex = -1;
+    vcl::TCustomImageList* FImageList = nullptr;
+    TkxButtonLayout FLayout = blGlyphLeft;
+    int32_t FMargin = -1;
+    TkxSeparators FSeparators;
+    bool FShowAccelChar = true;
+    bool FShowText = true;
+    int32_t FSpacing = 4;
+    vcl::TTextLayout FTextLayout = vcl::tlCenter;
+    bool FTransparent = true;
+    bool FUseButtonGlyph = true;
+    bool FVirtualUnfocus = true;
+    vcl::TButtonState FState = vcl::bsUp;
+    bool FMouseInControl = false;
+    // The left or middle button went down inside and is still held.
+    bool FPressing = false;
+    // The menu is showing; a click meanwhile neither clicks nor drops again.
+    bool FInDropDown = false;
+};
+
+// A speed button for task-bar-like rows: a drag over it clicks it (when it has a linked
+// control), a drop on it goes to the linked control.
+class TkxTaskButton : public TkxSpeedButton {
+public:
+    explicit TkxTaskButton(vcl::TComponent* AOwner);
+
+    vcl::TControl* LinkedControl() const { return FLinkedControl; }
+    void SetLinkedControl(vcl::TControl* Value);
+
+    void DragDrop(vcl::TObject* Source, int32_t X, int32_t Y) override;
+
+protected:
+    void DragOver(vcl::TObject* Source, int32_t X, int32_t Y, vcl::TDragState State, bool& Accept) override;
+    void Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) override;
+
+private:
+    vcl::TControl* FLinkedControl = nullptr;
+};
+
+// ---- TkxCustomComboButton, TkxComboButton -------------------------------------------
+
+// The small button at the right edge of an edit: a combo-box arrow, three dots or a free
+// picture.
+class TkxCustomComboButton : public TkxSpeedButton {
+public:
+    explicit TkxCustomComboButton(vcl::TComponent* AOwner);
+
+    bool Custom() const { return FCustom; }
+    void SetCustom(bool Value);
+    bool Ellipsis() const { return FEllipsis; }
+    void SetEllipsis(bool Value);
+
+    // The three squares of the ellipsis in R: their top-left corners and their size.
+    static void EllipsisSquares(const vcl::TRect& R, int32_t Width, vcl::TPoint (&Corners)[3], int32_t& Size);
+
+protected:
+    void PaintClassic() override;
+    void PaintThemed() override;
+    void Paint() override;
+
+private:
+    void UpdateState();
+    void PaintEllipsis(const vcl::TRect& R, vcl::TColor Color);
+    void PaintArrow(vcl::TColor Color, int32_t DX, int32_t DY);
+
+    bool FCustom = false;
+    bool FEllipsis = false;
+};
+
+class TkxComboButton : public TkxCustomComboButton {
+public:
+    using TkxCustomComboButton::TkxCustomComboButton;
+};
+
 // ---- TkxCustomButton, TkxButton -----------------------------------------------------
 
 // The stock picture of a kind (nullptr for the kinds without one), kept until unit end.
