@@ -13,6 +13,7 @@
 #include "platform/win/File.h"
 #include "platform/win/Kernel.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -49,6 +50,38 @@ std::unique_ptr<vcl::THandleStream> CreateExclusive(const std::string& Path, int
             vcl::Format(vcl::LoadResString(SCanNotCreateFile), {Path, vcl::SysErrorMessage(uint32_t(win::ErrorFromErrno(errno)))}));
     return std::make_unique<vcl::THandleStream>(Fd);
 }
+
+// Collects small writes (a decoded line each) and hands them to the file in large blocks.
+class TBufferedWriter : public vcl::TStream {
+public:
+    explicit TBufferedWriter(vcl::TStream* ATarget) : FTarget(ATarget) {}
+    int32_t Read(void*, int32_t) override { return 0; }
+    int32_t Write(const void* Buffer, int32_t Count) override {
+        FBuffer.append(static_cast<const char*>(Buffer), size_t(std::max(Count, 0)));
+        if (FBuffer.size() >= kBlock)
+            Flush();
+        return Count;
+    }
+    int64_t Seek(int64_t Offset, vcl::TSeekOrigin Origin) override {
+        if (Origin == vcl::soCurrent && Offset == 0)
+            return FWritten + int64_t(FBuffer.size());
+        Flush();
+        FWritten = FTarget->Seek(Offset, Origin);
+        return FWritten;
+    }
+    void Flush() {
+        if (!FBuffer.empty())
+            FTarget->WriteBuffer(FBuffer.data(), int32_t(FBuffer.size()));
+        FWritten += int64_t(FBuffer.size());
+        FBuffer.clear();
+    }
+
+private:
+    static constexpr size_t kBlock = 1 << 18;
+    vcl::TStream* FTarget;
+    std::string FBuffer;
+    int64_t FWritten = 0;
+};
 
 std::string FileChecksum(const std::string& Path) {
     vcl::TFileStream file(Path, vcl::fmOpenRead | vcl::fmShareDenyWrite);
@@ -402,7 +435,9 @@ void TkxMessage::StorePart(TkxMsgDecoder* Decoder, const std::string& Folder, co
         int fd = -1;
         try {
             auto file = CreateExclusive(path, fd);
-            Result = Decoder->ReadBody(file.get(), Terminator);
+            TBufferedWriter writer(file.get());
+            Result = Decoder->ReadBody(&writer, Terminator);
+            writer.Flush();
         } catch (...) {
             if (fd >= 0) {
                 ::close(fd);
