@@ -119,47 +119,83 @@ void TkxHashMD4::Transform(const uint8_t* Data) {
 }
 
 void TkxHashMD5::Transform(const uint8_t* Data) {
-    static constexpr uint32_t T[64] = {
-        0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a, 0xa8304613, 0xfd469501,
-        0x698098d8, 0x8b44f7af, 0xffff5bb1, 0x895cd7be, 0x6b901122, 0xfd987193, 0xa679438e, 0x49b40821,
-        0xf61e2562, 0xc040b340, 0x265e5a51, 0xe9b6c7aa, 0xd62f105d, 0x02441453, 0xd8a1e681, 0xe7d3fbc8,
-        0x21e1cde6, 0xc33707d6, 0xf4d50d87, 0x455a14ed, 0xa9e3e905, 0xfcefa3f8, 0x676f02d9, 0x8d2a4c8a,
-        0xfffa3942, 0x8771f681, 0x6d9d6122, 0xfde5380c, 0xa4beea44, 0x4bdecfa9, 0xf6bb4b60, 0xbebfbc70,
-        0x289b7ec6, 0xeaa127fa, 0xd4ef3085, 0x04881d05, 0xd9d4d039, 0xe6db99e5, 0x1fa27cf8, 0xc4ac5665,
-        0xf4292244, 0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
-        0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391};
     uint32_t x[16];
-    for (int i = 0; i < 16; ++i)
-        x[i] = Word(Data, i);
+    std::memcpy(x, Data, 64); // little-endian host
     uint32_t a = A, b = B, c = C, d = D;
-#define KX_STEP(fn, a, b, c, d, k, s, t) a = b + ROL(a + (fn) + x[k] + T[t], s)
-#define KX_F (d ^ (b & (c ^ d)))
-    for (int i = 0; i < 16; i += 4) {
-        KX_STEP((d ^ (b & (c ^ d))), a, b, c, d, i, 7, i);
-        KX_STEP((c ^ (a & (b ^ c))), d, a, b, c, i + 1, 12, i + 1);
-        KX_STEP((b ^ (d & (a ^ b))), c, d, a, b, i + 2, 17, i + 2);
-        KX_STEP((a ^ (c & (d ^ a))), b, c, d, a, i + 3, 22, i + 3);
-    }
-    for (int i = 0; i < 16; i += 4) {
-        KX_STEP((c ^ (d & (b ^ c))), a, b, c, d, (5 * i + 1) & 15, 5, 16 + i);
-        KX_STEP((b ^ (c & (a ^ b))), d, a, b, c, (5 * i + 6) & 15, 9, 17 + i);
-        KX_STEP((a ^ (b & (d ^ a))), c, d, a, b, (5 * i + 11) & 15, 14, 18 + i);
-        KX_STEP((d ^ (a & (c ^ d))), b, c, d, a, (5 * i + 16) & 15, 20, 19 + i);
-    }
-    for (int i = 0; i < 16; i += 4) {
-        KX_STEP((b ^ c ^ d), a, b, c, d, (3 * i + 5) & 15, 4, 32 + i);
-        KX_STEP((a ^ b ^ c), d, a, b, c, (3 * i + 8) & 15, 11, 33 + i);
-        KX_STEP((d ^ a ^ b), c, d, a, b, (3 * i + 11) & 15, 16, 34 + i);
-        KX_STEP((c ^ d ^ a), b, c, d, a, (3 * i + 14) & 15, 23, 35 + i);
-    }
-    for (int i = 0; i < 16; i += 4) {
-        KX_STEP((c ^ (b | ~d)), a, b, c, d, (7 * i) & 15, 6, 48 + i);
-        KX_STEP((b ^ (a | ~c)), d, a, b, c, (7 * i + 7) & 15, 10, 49 + i);
-        KX_STEP((a ^ (d | ~b)), c, d, a, b, (7 * i + 14) & 15, 15, 50 + i);
-        KX_STEP((d ^ (c | ~a)), b, c, d, a, (7 * i + 21) & 15, 21, 51 + i);
-    }
-#undef KX_F
+#define F(b, c, d) ((d) ^ ((b) & ((c) ^ (d))))
+#define G(b, c, d) ((c) ^ ((d) & ((b) ^ (c))))
+#define H(b, c, d) ((b) ^ (c) ^ (d))
+#define I(b, c, d) ((c) ^ ((b) | ~(d)))
+#define KX_STEP(f, a, b, c, d, k, s, t) a = b + ROL(a + f(b, c, d) + x[k] + (t), s)
+    KX_STEP(F, a, b, c, d, 0, 7, 0xd76aa478u);
+    KX_STEP(F, d, a, b, c, 1, 12, 0xe8c7b756u);
+    KX_STEP(F, c, d, a, b, 2, 17, 0x242070dbu);
+    KX_STEP(F, b, c, d, a, 3, 22, 0xc1bdceeeu);
+    KX_STEP(F, a, b, c, d, 4, 7, 0xf57c0fafu);
+    KX_STEP(F, d, a, b, c, 5, 12, 0x4787c62au);
+    KX_STEP(F, c, d, a, b, 6, 17, 0xa8304613u);
+    KX_STEP(F, b, c, d, a, 7, 22, 0xfd469501u);
+    KX_STEP(F, a, b, c, d, 8, 7, 0x698098d8u);
+    KX_STEP(F, d, a, b, c, 9, 12, 0x8b44f7afu);
+    KX_STEP(F, c, d, a, b, 10, 17, 0xffff5bb1u);
+    KX_STEP(F, b, c, d, a, 11, 22, 0x895cd7beu);
+    KX_STEP(F, a, b, c, d, 12, 7, 0x6b901122u);
+    KX_STEP(F, d, a, b, c, 13, 12, 0xfd987193u);
+    KX_STEP(F, c, d, a, b, 14, 17, 0xa679438eu);
+    KX_STEP(F, b, c, d, a, 15, 22, 0x49b40821u);
+    KX_STEP(G, a, b, c, d, 1, 5, 0xf61e2562u);
+    KX_STEP(G, d, a, b, c, 6, 9, 0xc040b340u);
+    KX_STEP(G, c, d, a, b, 11, 14, 0x265e5a51u);
+    KX_STEP(G, b, c, d, a, 0, 20, 0xe9b6c7aau);
+    KX_STEP(G, a, b, c, d, 5, 5, 0xd62f105du);
+    KX_STEP(G, d, a, b, c, 10, 9, 0x02441453u);
+    KX_STEP(G, c, d, a, b, 15, 14, 0xd8a1e681u);
+    KX_STEP(G, b, c, d, a, 4, 20, 0xe7d3fbc8u);
+    KX_STEP(G, a, b, c, d, 9, 5, 0x21e1cde6u);
+    KX_STEP(G, d, a, b, c, 14, 9, 0xc33707d6u);
+    KX_STEP(G, c, d, a, b, 3, 14, 0xf4d50d87u);
+    KX_STEP(G, b, c, d, a, 8, 20, 0x455a14edu);
+    KX_STEP(G, a, b, c, d, 13, 5, 0xa9e3e905u);
+    KX_STEP(G, d, a, b, c, 2, 9, 0xfcefa3f8u);
+    KX_STEP(G, c, d, a, b, 7, 14, 0x676f02d9u);
+    KX_STEP(G, b, c, d, a, 12, 20, 0x8d2a4c8au);
+    KX_STEP(H, a, b, c, d, 5, 4, 0xfffa3942u);
+    KX_STEP(H, d, a, b, c, 8, 11, 0x8771f681u);
+    KX_STEP(H, c, d, a, b, 11, 16, 0x6d9d6122u);
+    KX_STEP(H, b, c, d, a, 14, 23, 0xfde5380cu);
+    KX_STEP(H, a, b, c, d, 1, 4, 0xa4beea44u);
+    KX_STEP(H, d, a, b, c, 4, 11, 0x4bdecfa9u);
+    KX_STEP(H, c, d, a, b, 7, 16, 0xf6bb4b60u);
+    KX_STEP(H, b, c, d, a, 10, 23, 0xbebfbc70u);
+    KX_STEP(H, a, b, c, d, 13, 4, 0x289b7ec6u);
+    KX_STEP(H, d, a, b, c, 0, 11, 0xeaa127fau);
+    KX_STEP(H, c, d, a, b, 3, 16, 0xd4ef3085u);
+    KX_STEP(H, b, c, d, a, 6, 23, 0x04881d05u);
+    KX_STEP(H, a, b, c, d, 9, 4, 0xd9d4d039u);
+    KX_STEP(H, d, a, b, c, 12, 11, 0xe6db99e5u);
+    KX_STEP(H, c, d, a, b, 15, 16, 0x1fa27cf8u);
+    KX_STEP(H, b, c, d, a, 2, 23, 0xc4ac5665u);
+    KX_STEP(I, a, b, c, d, 0, 6, 0xf4292244u);
+    KX_STEP(I, d, a, b, c, 7, 10, 0x432aff97u);
+    KX_STEP(I, c, d, a, b, 14, 15, 0xab9423a7u);
+    KX_STEP(I, b, c, d, a, 5, 21, 0xfc93a039u);
+    KX_STEP(I, a, b, c, d, 12, 6, 0x655b59c3u);
+    KX_STEP(I, d, a, b, c, 3, 10, 0x8f0ccc92u);
+    KX_STEP(I, c, d, a, b, 10, 15, 0xffeff47du);
+    KX_STEP(I, b, c, d, a, 1, 21, 0x85845dd1u);
+    KX_STEP(I, a, b, c, d, 8, 6, 0x6fa87e4fu);
+    KX_STEP(I, d, a, b, c, 15, 10, 0xfe2ce6e0u);
+    KX_STEP(I, c, d, a, b, 6, 15, 0xa3014314u);
+    KX_STEP(I, b, c, d, a, 13, 21, 0x4e0811a1u);
+    KX_STEP(I, a, b, c, d, 4, 6, 0xf7537e82u);
+    KX_STEP(I, d, a, b, c, 11, 10, 0xbd3af235u);
+    KX_STEP(I, c, d, a, b, 2, 15, 0x2ad7d2bbu);
+    KX_STEP(I, b, c, d, a, 9, 21, 0xeb86d391u);
 #undef KX_STEP
+#undef F
+#undef G
+#undef H
+#undef I
     A = DoAdd(A, a);
     B = DoAdd(B, b);
     C = DoAdd(C, c);

@@ -82,7 +82,8 @@ void TkxMsgDecoder::ReadHeader() {}
 std::string TkxMsgDecoder::ReadSourceLine() {
     FLastLineEnd.clear();
     int64_t before = SourceStream->Position();
-    if (before >= SourceStream->Size()) {
+    int64_t size = SourceStream->Size();
+    if (before >= size) {
         FSourceEnded = true;
         return {};
     }
@@ -90,10 +91,14 @@ std::string TkxMsgDecoder::ReadSourceLine() {
     int64_t after = SourceStream->Position();
     int64_t ending = after - before - int64_t(line.size());
     if (ending > 0 && ending <= 2) {
-        char end[2];
-        SourceStream->Seek(after - ending, vcl::soBeginning);
-        SourceStream->Read(end, int32_t(ending));
-        FLastLineEnd.assign(end, size_t(ending));
+        if (auto* memory = dynamic_cast<vcl::TMemoryStream*>(SourceStream)) {
+            FLastLineEnd.assign(reinterpret_cast<const char*>(memory->Memory()) + (after - ending), size_t(ending));
+        } else {
+            char end[2];
+            SourceStream->Seek(after - ending, vcl::soBeginning);
+            SourceStream->Read(end, int32_t(ending));
+            FLastLineEnd.assign(end, size_t(ending));
+        }
     }
     return line;
 }
@@ -219,6 +224,7 @@ TkxDecodeResult TkxMimeMsgDecoder::ReadBody(vcl::TStream* Destination, const std
     const bool raw = kind == Plain && (PartType == mptAttachment || PartType == mptInline);
     std::string pendingLineEnd;
     TkxMsgDecoderInfo* uue = message && message->Encoding == meUUE ? FindDecoder("UUE") : nullptr;
+    const std::string next = "--" + Boundary;
     for (;;) {
         std::string line;
         std::string lineEnd = "\r\n";
@@ -238,8 +244,9 @@ TkxDecodeResult TkxMimeMsgDecoder::ReadBody(vcl::TStream* Destination, const std
                 break;
             }
             lastLine = end == 1;
-            if (InMultipart) {
-                if (SameText(TrimRight(line), "--" + Boundary, false)) {
+            // Boundary lines begin with two dashes.
+            if (InMultipart && line.size() >= 2 && line[0] == '-' && line[1] == '-') {
+                if (SameText(TrimRight(line), next, false)) {
                     result.NextDecoder = new TkxMimeMsgDecoder(Owner());
                     break;
                 }
@@ -263,7 +270,8 @@ TkxDecodeResult TkxMimeMsgDecoder::ReadBody(vcl::TStream* Destination, const std
                 if (!line.empty())
                     decoder->DecodeToStream(line, Destination);
             } else if (kind == QuotedPrintable) {
-                decoder->DecodeToStream(line + "\r\n", Destination);
+                line += "\r\n";
+                decoder->DecodeToStream(line, Destination);
             } else if (raw) {
                 std::string bytes = pendingLineEnd + line;
                 Destination->WriteBuffer(bytes.data(), int32_t(bytes.size()));
