@@ -1,6 +1,6 @@
 // The same contract on every back-end: embedded Firebird, a Firebird server, PostgreSQL
 // and MariaDB.
-#include "DbServers.h"
+#include "tests/fixtures/db/DbServers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Values at the edges of what each server and our value types hold: each is read and written
 // exactly, or raises a clear error that names the column, and never arrives changed. A value
 // that raises on read leaves the cursor on the next row.
-#include "DbServers.h"
+#include "tests/fixtures/db/DbServers.h"
 
 #include <gtest/gtest.h>
 

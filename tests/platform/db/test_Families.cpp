@@ -1,7 +1,7 @@
 // Both access families run the same provider-facing checks on every server: values through
 // parameters and fields, rows matched, transactions and readers across a commit, a real lock
 // conflict, column names and key violations.
-#include "DbServers.h"
+#include "tests/fixtures/db/DbServers.h"
 #include "platform/db/Params.h"
 #include "platform/db/SqlExpr.h"
 #include "platform/db/Uni.h"

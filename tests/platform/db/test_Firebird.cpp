@@ -1,6 +1,6 @@
 // Firebird specifics beside the contract: how error codes are classified, and what only
 // the embedded engine shows.
-#include "DbServers.h"
+#include "tests/fixtures/db/DbServers.h"
 
 #include "platform/db/Firebird.h"
 
