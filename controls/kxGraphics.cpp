@@ -121,6 +121,11 @@ void LoadDefaultFont(vcl::TFont* Font) {
     Font->SetHeight(DefaultFontProp.Height);
 }
 
+void LoadDefaultFonts(std::initializer_list<vcl::TFont*> Fonts) {
+    for (vcl::TFont* Font : Fonts)
+        LoadDefaultFont(Font);
+}
+
 // ---- Colours ------------------------------------------------------------------------
 
 const std::array<TColorValues, 82> ColorValues = {{

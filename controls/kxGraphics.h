@@ -3,6 +3,8 @@
 // band of the Vista-style dialogs.
 #pragma once
 
+#include <initializer_list>
+
 #include "controls/kxJPEG.h"
 
 #include "Runtime/kxSysUtils.h"
@@ -39,6 +41,8 @@ void SetupDefaultFont();
 TkxFontProp DefaultFontOfRelease(TkxWindowsVersion Version);
 // Name and height of DefaultFontProp.
 void LoadDefaultFont(vcl::TFont* Font);
+// LoadDefaultFont for each font, in order.
+void LoadDefaultFonts(std::initializer_list<vcl::TFont*> Fonts);
 
 // ---- Colours ------------------------------------------------------------------------
 

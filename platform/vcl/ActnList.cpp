@@ -123,6 +123,14 @@ template <class F> void TCustomAction::ForEachLink(F&& f) {
             f(actionLink);
 }
 
+bool TCustomAction::Update() {
+    if (TContainedAction::Update())
+        return true;
+    if (FDisableIfNoHandler)
+        SetEnabled(bool(OnExecute));
+    return false;
+}
+
 bool TCustomAction::Execute() {
     Update();
     if (FEnabled && FAutoCheck && (!FChecked || FGroupIndex == 0))

@@ -92,6 +92,9 @@ public:
     bool Execute() override;
     // Execute for a shortcut; true when it ran.
     virtual bool HandleShortCut();
+    // When no update handler took the update: with DisableIfNoHandler the action is
+    // enabled exactly when it has an OnExecute handler.
+    bool Update() override;
 
     bool AutoCheck() const { return FAutoCheck; }
     void SetAutoCheck(bool Value);
@@ -100,6 +103,8 @@ public:
     // Checking a member of a group (GroupIndex > 0) unchecks the others of its list.
     bool Checked() const { return FChecked; }
     void SetChecked(bool Value);
+    bool DisableIfNoHandler() const { return FDisableIfNoHandler; }
+    void SetDisableIfNoHandler(bool Value) { FDisableIfNoHandler = Value; }
     bool Enabled() const { return FEnabled; }
     void SetEnabled(bool Value);
     int32_t GroupIndex() const { return FGroupIndex; }
@@ -121,6 +126,7 @@ private:
     bool FAutoCheck = false;
     std::string FCaption;
     bool FChecked = false;
+    bool FDisableIfNoHandler = false;
     bool FEnabled = true;
     int32_t FGroupIndex = 0;
     int32_t FHelpContext = 0;

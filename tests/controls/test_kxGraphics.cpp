@@ -565,3 +565,16 @@ TEST(JpegResource, AResourceThatIsNoJPEGRaisesThePicturesOwnError) {
 }
 
 } // namespace
+
+TEST_F(DefaultFont, LoadDefaultFontsSetsEachFont) {
+    DefaultFontProp = {"Tahoma", -11};
+    vcl::TFont first, second;
+    first.SetName("Courier New");
+    second.SetHeight(-30);
+    LoadDefaultFonts({&first, &second});
+    for (vcl::TFont* font : {&first, &second}) {
+        EXPECT_EQ(font->Name(), "Tahoma");
+        EXPECT_EQ(font->Height(), -11);
+    }
+    LoadDefaultFonts({});
+}
