@@ -36,8 +36,10 @@ endfunction()
 # harness (kx_gui_testing, which brings the main) in its environment (KX_GUI_TEST_ENV).
 # CTest names a test "<executable>.<suite>.<test>" and labels it with the executable, so
 # that `ctest -R test_controls\.` or `ctest -L test_controls` picks one executable.
+# RESOURCE_LOCK names a resource that the tests hold one at a time (with every other test
+# that names it).
 function(kx_test name dir)
-    cmake_parse_arguments(ARG "GUI" "FIXTURE" "DEPS;ENVIRONMENT" ${ARGN})
+    cmake_parse_arguments(ARG "GUI" "FIXTURE;RESOURCE_LOCK" "DEPS;ENVIRONMENT" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
     if(NOT sources)
         return()
@@ -63,6 +65,9 @@ function(kx_test name dir)
     set(properties LABELS ${name})
     if(ARG_FIXTURE)
         list(APPEND properties FIXTURES_REQUIRED ${ARG_FIXTURE})
+    endif()
+    if(ARG_RESOURCE_LOCK)
+        list(APPEND properties RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
     endif()
     # The case names come from the tests' name generators; gtest's printed parameter
     # values (raw bytes for most structures) stay out of the names.
