@@ -271,12 +271,12 @@ std::string randomHex(size_t digits) {
 
 int copyFile(const std::string& from, const std::string& to, bool failIfExists) {
     std::string src = sys(from);
-    int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
+    int in = OpenRegularFile(src, O_RDONLY);
     if (in < 0)
         return errno;
     struct stat st {};
-    if (::fstat(in, &st) != 0 || S_ISDIR(st.st_mode)) {
-        int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    if (::fstat(in, &st) != 0) {
+        int err = errno;
         ::close(in);
         return err;
     }
@@ -476,6 +476,8 @@ DWORD FileErrorFromErrno(int err, const std::string& nativePath) {
         return ERROR_PATH_NOT_FOUND;
     case EISDIR:
         return ERROR_ACCESS_DENIED;
+    case ENXIO:
+        return ERROR_CANT_ACCESS_FILE;
     case EBUSY:
     case ETXTBSY:
         return ERROR_SHARING_VIOLATION;
@@ -1065,6 +1067,95 @@ UINT GetDriveTypeA(LPCSTR rootPathName) {
     if (drive.size() > 2)
         return DRIVE_REMOTE; // a share, wherever it is mapped to
     return DriveTypeOfFileSystem(int64_t(fs.f_type), native);
+}
+
+std::string RandomHex(size_t digits) {
+    return randomHex(digits);
+}
+
+int OpenRegularFile(const std::string& systemPath, int flags, mode_t mode) {
+    int fd = ::open(systemPath.c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode);
+    if (fd < 0)
+        return -1; // a FIFO without a reader refuses a writer with ENXIO already
+    struct stat st {};
+    int err = ::fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
+    if (err == 0 && !(flags & O_NONBLOCK) && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+        err = errno;
+    if (err != 0) {
+        ::close(fd);
+        errno = err;
+        return -1;
+    }
+    return fd;
+}
+
+std::optional<std::string> ReadOpenFile(int fd, size_t limit) {
+    std::string data;
+    char chunk[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            return data;
+        if (size_t(n) > limit - data.size()) {
+            errno = EFBIG;
+            return std::nullopt;
+        }
+        data.append(chunk, size_t(n));
+    }
+}
+
+namespace {
+
+std::mutex& cutMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::map<std::string, size_t, std::less<>>& writeCuts() {
+    static auto* cuts = new std::map<std::string, size_t, std::less<>>;
+    return *cuts;
+}
+
+std::optional<size_t> writeCutOf(std::string_view call) {
+    std::lock_guard lock(cutMutex());
+    auto it = writeCuts().find(call);
+    return it == writeCuts().end() ? std::nullopt : std::optional<size_t>(it->second);
+}
+
+} // namespace
+
+void SetWriteCut(std::string_view call, std::optional<size_t> bytes) {
+    std::lock_guard lock(cutMutex());
+    if (bytes)
+        writeCuts()[std::string(call)] = *bytes;
+    else if (auto it = writeCuts().find(call); it != writeCuts().end())
+        writeCuts().erase(it);
+}
+
+bool WriteOpenFile(int fd, std::string_view data, std::string_view call, const std::string& nativePath) {
+    std::optional<size_t> cut = writeCutOf(call);
+    std::string_view part = cut ? data.substr(0, std::min(*cut, data.size())) : data;
+    while (!part.empty()) {
+        ssize_t n = ::write(fd, part.data(), part.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        part.remove_prefix(size_t(n));
+    }
+    if (cut && *cut < data.size()) {
+        int err = InjectedFault(std::string(call) + ":cut", nativePath);
+        errno = err ? err : ENOSPC;
+        return false;
+    }
+    return true;
 }
 
 } // namespace win

@@ -9,8 +9,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 
 namespace win {
 
@@ -200,5 +202,26 @@ UINT DriveTypeOfFileSystem(int64_t fileSystemType, std::string_view nativePath);
 // mapped UNC path is DRIVE_REMOTE, an unmapped drive DRIVE_NO_ROOT_DIR. Null means the
 // current folder.
 UINT GetDriveTypeA(LPCSTR rootPathName);
+
+// ---- Opening, reading and writing named files ----
+
+// Opens a named file (a system path in UTF-8) as every call of this layer that reads or
+// writes a named file does: never blocking on a FIFO or a device, and refusing what is
+// not a regular file (errno EISDIR for a folder, ENXIO for a FIFO, device or socket,
+// which FileErrorFromErrno gives as ERROR_CANT_ACCESS_FILE). Returns the descriptor, in
+// blocking mode, or -1 with errno set.
+int OpenRegularFile(const std::string& systemPath, int flags, mode_t mode = 0666);
+// The rest of an open file, at most limit bytes: nullopt with errno set on a read error,
+// EFBIG when the file holds more.
+std::optional<std::string> ReadOpenFile(int fd, size_t limit = SIZE_MAX);
+// Writes all bytes, false with errno set on failure. A write cut set for the call stops
+// the write after that many bytes: the fault hook is asked for "<call>:cut" first (a test
+// program may end there, as a crash in the middle of a write would), then the write
+// fails with ENOSPC.
+bool WriteOpenFile(int fd, std::string_view data, std::string_view call, const std::string& nativePath);
+// Sets or (nullopt) removes the write cut of a call, for tests.
+void SetWriteCut(std::string_view call, std::optional<size_t> bytes);
+// Hex digits from the system's random source, for the names of temporary files.
+std::string RandomHex(size_t digits);
 
 } // namespace win

@@ -843,7 +843,7 @@ bool ReadVersionResource(std::string_view fileName, std::vector<BYTE>& block) {
         return false;
     if (int err = InjectedFault("GetFileVersionInfoA", native))
         return failWith(FileErrorFromErrno(err, native));
-    int fd = ::open(AnsiToUtf8(native).c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = OpenRegularFile(AnsiToUtf8(native), O_RDONLY);
     if (fd < 0)
         return failWith(FileErrorFromErrno(errno, native));
     FileReader file(fd);

@@ -5,16 +5,17 @@
 #include "platform/win/Kernel.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -93,6 +94,77 @@ LineInfo classify(std::string_view line) {
     return info;
 }
 
+// UTF-16 to UTF-8 and back without loss: a surrogate without its partner travels in its
+// own three-byte form (as WTF-8 carries it), so that a line a write does not touch goes
+// back byte for byte.
+std::string utf8OfUtf16(std::string_view bytes, bool bigEndian) {
+    auto unit = [&](size_t i) {
+        auto a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
+        return bigEndian ? uint32_t(a << 8 | b) : uint32_t(b << 8 | a);
+    };
+    std::string out;
+    out.reserve(bytes.size());
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        uint32_t c = unit(i);
+        if (c >= 0xD800 && c < 0xDC00 && i + 3 < bytes.size() && unit(i + 2) >= 0xDC00 && unit(i + 2) < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (unit(i + 2) - 0xDC00);
+            i += 2;
+        }
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | c >> 6);
+            out += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += char(0xE0 | c >> 12);
+            out += char(0x80 | (c >> 6 & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xF0 | c >> 18);
+            out += char(0x80 | (c >> 12 & 0x3F));
+            out += char(0x80 | (c >> 6 & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::string utf16OfUtf8(std::string_view text, bool bigEndian) {
+    std::string out;
+    out.reserve(text.size() * 2);
+    auto put = [&](uint32_t u) {
+        char hi = char(u >> 8), lo = char(u & 0xFF);
+        out += bigEndian ? hi : lo;
+        out += bigEndian ? lo : hi;
+    };
+    for (size_t i = 0; i < text.size();) {
+        auto b = static_cast<unsigned char>(text[i]);
+        size_t n = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
+        uint32_t c = n == 1 ? b : n == 2 ? (b & 0x1F) : n == 3 ? (b & 0x0F) : (b & 0x07);
+        for (size_t k = 1; k < n; ++k) {
+            auto f = i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0;
+            if ((f & 0xC0) != 0x80) {
+                n = 0;
+                break;
+            }
+            c = c << 6 | (f & 0x3F);
+        }
+        if (n == 0) {
+            put(0xFFFD);
+            ++i;
+            continue;
+        }
+        i += n;
+        if (c >= 0x10000) {
+            put(0xD800 + ((c - 0x10000) >> 10));
+            put(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            put(c);
+        }
+    }
+    return out;
+}
+
 // How a line ends.
 enum class LineEnd : uint8_t { None, Lf, CrLf };
 
@@ -113,12 +185,9 @@ public:
             text = bytes.substr(3);
         } else if (bytes.compare(0, 2, "\xFF\xFE") == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0) {
             t.FEncoding = bytes[0] == '\xFF' ? Encoding::Utf16LE : Encoding::Utf16BE;
-            std::u16string wide;
-            for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
-                auto lo = static_cast<unsigned char>(bytes[i]), hi = static_cast<unsigned char>(bytes[i + 1]);
-                wide += t.FEncoding == Encoding::Utf16LE ? char16_t(lo | hi << 8) : char16_t(hi | lo << 8);
-            }
-            text = WideToUtf8(wide);
+            const size_t whole = 2 + (bytes.size() - 2) / 2 * 2;
+            text = utf8OfUtf16(std::string_view(bytes).substr(2, whole - 2), t.FEncoding == Encoding::Utf16BE);
+            t.FTail = bytes.substr(whole);
         } else {
             text = std::move(bytes);
         }
@@ -158,14 +227,9 @@ public:
         case Encoding::Utf8:
             return "\xEF\xBB\xBF" + text;
         case Encoding::Utf16LE:
-        case Encoding::Utf16BE: {
-            std::string out = FEncoding == Encoding::Utf16LE ? "\xFF\xFE" : "\xFE\xFF";
-            for (char16_t c : Utf8ToWide(text)) {
-                char lo = char(c & 0xFF), hi = char(c >> 8);
-                out += FEncoding == Encoding::Utf16LE ? std::string{lo, hi} : std::string{hi, lo};
-            }
-            return out;
-        }
+        case Encoding::Utf16BE:
+            return (FEncoding == Encoding::Utf16LE ? "\xFF\xFE" : "\xFE\xFF") +
+                   utf16OfUtf8(text, FEncoding == Encoding::Utf16BE) + FTail;
         }
         return text;
     }
@@ -328,6 +392,7 @@ private:
     }
 
     Encoding FEncoding = Encoding::Ansi;
+    std::string FTail; // an odd last byte of a UTF-16 file, kept as it was
     // The lines point into the file's text, or into the texts of lines written since.
     std::string_view own(std::string line) {
         FOwned.push_back(std::make_unique<std::string>(std::move(line)));
@@ -360,34 +425,6 @@ Stamp stampOf(const struct stat& st) {
     return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
 }
 
-std::optional<std::string> readAll(int fd) {
-    std::string data;
-    char chunk[65536];
-    while (true) {
-        ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return std::nullopt;
-        if (n == 0)
-            return data;
-        data.append(chunk, size_t(n));
-    }
-}
-
-bool writeAll(int fd, const std::string& data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += size_t(n);
-    }
-    return true;
-}
-
 DWORD writeError(int err) {
     switch (err) {
     case ENOENT:
@@ -398,6 +435,8 @@ DWORD writeError(int err) {
         return ERROR_DISK_FULL;
     case EISDIR:
         return ERROR_ACCESS_DENIED;
+    case ENXIO:
+        return ERROR_CANT_ACCESS_FILE;
     default:
         return ErrorFromErrno(err);
     }
@@ -417,11 +456,11 @@ public:
             if (it != FFiles.end() && it->second.stamp == stamp)
                 return it->second.text;
         }
-        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        int fd = OpenRegularFile(path, O_RDONLY);
         if (fd < 0)
             return nullptr;
         struct stat opened;
-        auto bytes = ::fstat(fd, &opened) == 0 ? readAll(fd) : std::nullopt;
+        auto bytes = ::fstat(fd, &opened) == 0 ? ReadOpenFile(fd) : std::nullopt;
         ::close(fd);
         if (!bytes)
             return nullptr;
@@ -465,91 +504,93 @@ std::string writeTarget(const std::string& path) {
     return path;
 }
 
-// An exclusive flock on the file that the name names when the lock is granted.
-class FileLock {
+// Writers of the files in one folder take turns on an exclusive flock of the folder, so
+// that the lock never makes the file it guards; a temporary file of a write that is there
+// while the lock is held was left by a writer that died.
+class FolderLock {
 public:
-    FileLock() = default;
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
-    ~FileLock() {
+    FolderLock() = default;
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    ~FolderLock() {
         if (FFd >= 0)
             ::close(FFd);
     }
 
-    // 0 on success, else the errno; ENOENT without create when the file is missing.
-    int acquire(const std::string& path, bool create) {
-        while (true) {
-            FFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-            FCreated = false;
-            if (FFd < 0 && errno == ENOENT && create) {
-                FFd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-                FCreated = FFd >= 0;
-                if (FFd < 0 && errno == EEXIST)
-                    continue; // made by another writer meanwhile
-            }
-            if (FFd < 0)
+    // 0 on success, else the errno.
+    int acquire(const std::string& dir) {
+        FFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (FFd < 0)
+            return errno;
+        while (::flock(FFd, LOCK_EX) != 0)
+            if (errno != EINTR)
                 return errno;
-            while (::flock(FFd, LOCK_EX) != 0)
-                if (errno != EINTR)
-                    return errno;
-            struct stat byName;
-            if (::fstat(FFd, &FStat) != 0)
-                return errno;
-            if (::stat(path.c_str(), &byName) == 0 && byName.st_dev == FStat.st_dev && byName.st_ino == FStat.st_ino)
-                return S_ISREG(FStat.st_mode) ? 0 : EISDIR;
-            ::close(FFd); // replaced meanwhile: lock the new file
-            FFd = -1;
-        }
+        return 0;
     }
-
-    int fd() const { return FFd; }
-    const struct stat& status() const { return FStat; }
-    // The lock made the file (empty); a failed write takes it away again.
-    bool created() const { return FCreated; }
 
 private:
     int FFd = -1;
-    bool FCreated = false;
-    struct stat FStat {};
 };
 
-std::string randomSuffix() {
-    static thread_local std::mt19937_64 rng{std::random_device{}()};
-    char buf[17];
-    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(rng()));
-    return buf;
+// The temporary file of a write: ".NAME.<16 hex digits>.tmp" beside the file.
+std::string temporaryName(const std::string& base) {
+    return "." + base + "." + RandomHex(16) + ".tmp";
+}
+
+bool isTemporaryOf(std::string_view entry, const std::string& base) {
+    const std::string_view suffix = ".tmp";
+    if (entry.size() != base.size() + 2 + 16 + suffix.size() || entry[0] != '.' ||
+        entry.substr(1, base.size()) != base || entry[1 + base.size()] != '.' || !entry.ends_with(suffix))
+        return false;
+    std::string_view digits = entry.substr(base.size() + 2, 16);
+    return std::all_of(digits.begin(), digits.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+}
+
+// Under the folder's lock: removes what writes of the file that died left behind.
+void removeStaleTemporaries(const std::string& dir, const std::string& base) {
+    DIR* d = ::opendir(dir.c_str());
+    if (!d)
+        return;
+    while (const dirent* e = ::readdir(d))
+        if (isTemporaryOf(e->d_name, base))
+            ::unlinkat(::dirfd(d), e->d_name, 0);
+    ::closedir(d);
+}
+
+// A named step of a write, where the file layer's fault hook may stop it.
+int stepFault(std::string_view call, const char* step, const std::string& native) {
+    return InjectedFault(std::string(call) + ":" + step, native);
 }
 
 // Rewrites the locked file in place: for folders that the process may not write.
-DWORD rewriteInPlace(const std::string& path, const std::string& data) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+DWORD rewriteInPlace(const std::string& path, const std::string& data, std::string_view call) {
+    int fd = OpenRegularFile(path, O_WRONLY);
     if (fd < 0)
         return writeError(errno);
-    bool ok = ::ftruncate(fd, 0) == 0 && writeAll(fd, data) && ::fsync(fd) == 0;
+    bool ok = ::ftruncate(fd, 0) == 0 && WriteOpenFile(fd, data, call, path) && ::fsync(fd) == 0;
     int err = errno;
     ok = ::close(fd) == 0 && ok;
     return ok ? ERROR_SUCCESS : writeError(err);
 }
 
-// Replaces the locked file atomically: a temporary file beside it, then a rename.
-DWORD replaceFile(const std::string& path, const FileLock& lock, const std::string& data) {
-    size_t slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    const std::string temp = dir + "/." + base + "." + randomSuffix() + ".tmp";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+// Replaces the locked file (or makes it, when old is null) atomically: a temporary file
+// beside it, then a rename; the temporary file keeps the old file's mode and owner.
+DWORD replaceFile(const std::string& dir, const std::string& path, const struct stat* old, const std::string& data,
+                  std::string_view call) {
+    const std::string temp = dir + "/" + temporaryName(path.substr(path.rfind('/') + 1));
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, old ? 0600 : 0666);
     if (fd < 0)
-        return (errno == EACCES || errno == EPERM) ? rewriteInPlace(path, data) : writeError(errno);
-    const struct stat& st = lock.status();
-    bool ok = writeAll(fd, data) && ::fchmod(fd, st.st_mode & 07777) == 0;
-    if (ok && (st.st_uid != ::geteuid() || st.st_gid != ::getegid()))
-        (void)!::fchown(fd, st.st_uid, st.st_gid); // only root can give a file back; others keep theirs
+        return (old && (errno == EACCES || errno == EPERM)) ? rewriteInPlace(path, data, call) : writeError(errno);
+    int err = stepFault(call, "temporary", temp);
+    bool ok = err == 0 && WriteOpenFile(fd, data, call, temp) && (!old || ::fchmod(fd, old->st_mode & 07777) == 0);
+    if (ok && old && (old->st_uid != ::geteuid() || old->st_gid != ::getegid()))
+        (void)!::fchown(fd, old->st_uid, old->st_gid); // only root can give a file back; others keep theirs
     ok = ok && ::fsync(fd) == 0;
-    int err = errno;
+    err = err ? err : errno;
     ok = ::close(fd) == 0 && ok;
-    if (ok && ::rename(temp.c_str(), path.c_str()) == 0)
+    if (ok && !(err = stepFault(call, "written", temp)) && ::rename(temp.c_str(), path.c_str()) == 0)
         return ERROR_SUCCESS;
-    err = errno ? errno : err;
+    err = err ? err : errno;
     ::unlink(temp.c_str());
     return writeError(err);
 }
@@ -562,8 +603,10 @@ std::optional<std::string> systemName(std::string_view fileName) {
     return AnsiToUtf8(native);
 }
 
-// Reads, changes and writes back one file under its lock. A change that finds nothing to
-// do on a missing file leaves the file missing.
+// Reads, changes and writes back one file under its folder's lock. A change that finds
+// nothing to do on a missing file leaves the file missing. The steps "<call>:locked",
+// ":temporary", ":written" and ":replaced" go past the fault hook, so that tests can stop
+// a write there.
 BOOL modifyFile(const char* call, LPCSTR fileName, bool create, const std::function<bool(IniText&)>& change) {
     std::string native;
     if (!MapPath(fileName, native)) {
@@ -576,32 +619,46 @@ BOOL modifyFile(const char* call, LPCSTR fileName, bool create, const std::funct
     }
     const std::string given = AnsiToUtf8(native);
     const std::string path = writeTarget(given);
-    FileLock lock;
-    if (int err = lock.acquire(path, create)) {
-        if (err == ENOENT && !create) {
-            SetLastError(ERROR_SUCCESS);
-            return TRUE;
-        }
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string file = slash == std::string::npos ? "./" + path : path;
+    FolderLock lock;
+    if (int err = lock.acquire(dir); err || (err = stepFault(call, "locked", native))) {
         SetLastError(writeError(err));
         return FALSE;
     }
-    if (::access(path.c_str(), W_OK) != 0) {
-        SetLastError(writeError(errno));
-        return FALSE;
+    removeStaleTemporaries(dir, file.substr(file.rfind('/') + 1));
+    int fd = OpenRegularFile(file, O_RDONLY);
+    if (fd < 0 && (errno != ENOENT || !create)) {
+        DWORD code = errno == ENOENT ? ERROR_SUCCESS : writeError(errno);
+        SetLastError(code);
+        return code == ERROR_SUCCESS;
     }
-    auto bytes = readAll(lock.fd());
-    if (!bytes) {
-        SetLastError(ErrorFromErrno(errno));
-        return FALSE;
+    const bool exists = fd >= 0;
+    struct stat old {};
+    std::optional<std::string> bytes = std::string();
+    if (exists) {
+        bytes = ::fstat(fd, &old) == 0 ? ReadOpenFile(fd) : std::nullopt;
+        int err = errno;
+        ::close(fd);
+        if (!bytes) {
+            SetLastError(writeError(err));
+            return FALSE;
+        }
+        if (::access(file.c_str(), W_OK) != 0) {
+            SetLastError(writeError(errno));
+            return FALSE;
+        }
     }
     IniText text = IniText::parse(std::move(*bytes));
     if (!change(text)) {
         SetLastError(ERROR_SUCCESS);
         return TRUE;
     }
-    DWORD result = replaceFile(path, lock, text.serialize());
-    if (result != ERROR_SUCCESS && lock.created())
-        ::unlink(path.c_str());
+    DWORD result = replaceFile(dir, file, exists ? &old : nullptr, text.serialize(), call);
+    if (result == ERROR_SUCCESS)
+        if (int err = stepFault(call, "replaced", native))
+            result = writeError(err);
     cache().forget(given);
     SetLastError(result);
     return result == ERROR_SUCCESS ? TRUE : FALSE;

@@ -10,11 +10,14 @@
 // sections (or keys) of the same name is the one read and written; deleting a section
 // deletes every section of that name. Lines before the first section belong to none.
 //
-// Writes take an exclusive flock on the file (checking that the lock holds the file the
-// name still names), read it afresh, and replace it atomically by a temporary file in the
-// same folder and a rename that keeps the file's mode and owner; a symbolic link is
-// followed, so the link stays and its target is replaced. Where the folder may not be
-// written but the file may, the file is rewritten in place under the lock. Names, keys or
+// Writes take an exclusive flock on the file's folder (never making the file for the
+// lock), read the file afresh, and replace it atomically by a temporary file
+// ".NAME.<random hex>.tmp" in the same folder and a rename that keeps the file's mode and
+// owner; such temporary files that a killed write left are removed by the next write of
+// the file. A symbolic link is followed, so the link stays and its target is replaced.
+// Where the folder may not be written but the file may, the file is rewritten in place
+// under the lock. Only regular files are read or written: a FIFO, device or socket gives
+// ERROR_CANT_ACCESS_FILE at once (a read, the default). Names, keys or
 // values holding a line break, keys holding "=" or starting with "[" or ";", and section
 // names holding "]" are refused (ERROR_INVALID_PARAMETER): they could not be read back
 // and would break the file's structure. Reads keep the parsed file while its inode, size

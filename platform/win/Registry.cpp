@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -289,13 +291,16 @@ private:
 
 // ---- Linux sources of the computed values --------------------------------------------
 
-std::optional<std::string> readFile(const std::string& utf8Path) {
-    std::ifstream in(utf8Path, std::ios::binary);
-    if (!in)
+// A regular file's contents, at most limit bytes (errno EFBIG beyond).
+std::optional<std::string> readFile(const std::string& utf8Path, size_t limit = SIZE_MAX) {
+    int fd = OpenRegularFile(utf8Path, O_RDONLY);
+    if (fd < 0)
         return std::nullopt;
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    auto text = ReadOpenFile(fd, limit);
+    int err = errno;
+    ::close(fd);
+    errno = err;
+    return text;
 }
 
 std::vector<std::string> lines(const std::string& text) {
@@ -1619,7 +1624,17 @@ std::string nameArg(LPCSTR name) {
 
 // ---- Sub-tree files -----------------------------------------------------------------
 
-constexpr const char* kExportHeader = "VELANTI-REGISTRY 1";
+// Exports end with a mark that counts their keys and values and carries a checksum of
+// everything before it, so that a file cut off anywhere is refused. Files of the first
+// form had no mark and are read without the check.
+constexpr const char* kExportHeader = "VELANTI-REGISTRY 2";
+constexpr const char* kUnsealedExportHeader = "VELANTI-REGISTRY 1";
+
+// Windows' limits, and a bound on the file, applied before anything is restored.
+constexpr size_t kMaxKeyName = 255;
+constexpr size_t kMaxValueName = 16383;
+constexpr size_t kMaxKeyDepth = 512;
+constexpr size_t kMaxExportBytes = size_t(64) << 20;
 
 // Names travel percent-encoded behind a colon, so that blanks and line ends cannot break
 // a line and the empty name has a form.
@@ -1733,10 +1748,56 @@ struct ImportedKey {
     std::vector<Value> values;
 };
 
-std::vector<ImportedKey> parseExport(const std::string& text) {
+// FNV-1a, 64 bits.
+std::string checksumOf(std::string_view bytes) {
+    uint64_t h = 0xCBF29CE484222325ull;
+    for (char c : bytes)
+        h = (h ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llX", static_cast<unsigned long long>(h));
+    return hex;
+}
+
+std::string endMark(std::string_view body, size_t keys, size_t values) {
+    return "E " + std::to_string(keys) + " " + std::to_string(values) + " " + checksumOf(body) + "\n";
+}
+
+size_t countLines(std::string_view text, std::string_view start) {
+    size_t n = text.substr(0, start.size()) == start ? 1 : 0;
+    for (size_t pos = text.find(std::string("\n") + std::string(start)); pos != text.npos;
+         pos = text.find(std::string("\n") + std::string(start), pos + 1))
+        ++n;
+    return n;
+}
+
+// The part of an export before its end mark; a sealed export whose mark is missing, not
+// its last line or does not match is refused.
+std::string_view exportBody(std::string_view text) {
+    const size_t headerEnd = text.find('\n');
+    std::string_view header = text.substr(0, headerEnd);
+    if (!header.empty() && header.back() == '\r')
+        header.remove_suffix(1);
+    if (header == kUnsealedExportHeader)
+        return text;
+    if (header != kExportHeader || headerEnd == text.npos || text.back() != '\n')
+        fail(ERROR_REGISTRY_CORRUPT);
+    const size_t markStart = text.rfind('\n', text.size() - 2) + 1;
+    std::string_view body = text.substr(0, markStart);
+    if (markStart <= headerEnd || text.substr(markStart) != endMark(body, countLines(body, "K "), countLines(body, "V ")))
+        fail(ERROR_REGISTRY_CORRUPT);
+    return body;
+}
+
+void checkName(const std::string& name, size_t limit) {
+    if (name.size() > limit || name.find('\0') != std::string::npos)
+        fail(ERROR_REGISTRY_CORRUPT);
+}
+
+// The keys of an export to be restored depth levels below a hive's root.
+std::vector<ImportedKey> parseExport(const std::string& text, size_t depth) {
     std::vector<ImportedKey> keys;
-    auto all = lines(text);
-    if (all.empty() || all[0] != kExportHeader)
+    auto all = lines(std::string(exportBody(text)));
+    if (all.empty())
         fail(ERROR_REGISTRY_CORRUPT);
     for (size_t i = 1; i < all.size(); ++i) {
         const std::string& line = all[i];
@@ -1754,6 +1815,10 @@ std::vector<ImportedKey> parseExport(const std::string& text) {
             } catch (const RegFailure&) {
                 fail(ERROR_REGISTRY_CORRUPT);
             }
+            for (const auto& part : keys.back().path)
+                checkName(part, kMaxKeyName);
+            if (depth + keys.back().path.size() > kMaxKeyDepth)
+                fail(ERROR_REGISTRY_CORRUPT);
         } else if (kind == "V" && (in >> b >> c) && !(in >> extra) && !keys.empty()) {
             auto name = decodeName(a);
             auto data = decodeData(c);
@@ -1761,6 +1826,7 @@ std::vector<ImportedKey> parseExport(const std::string& text) {
             unsigned long type = std::strtoul(b.c_str(), &end, 10);
             if (!name || !data || b.empty() || *end != '\0' || type > 0xFFFFFFFFul)
                 fail(ERROR_REGISTRY_CORRUPT);
+            checkName(*name, kMaxValueName);
             keys.back().values.push_back({*name, DWORD(type), *data});
         } else {
             fail(ERROR_REGISTRY_CORRUPT);
@@ -2103,6 +2169,8 @@ LONG RegQueryInfoKeyA(HKEY hKey, LPSTR lpClass, LPDWORD lpcchClass, LPDWORD, LPD
     });
 }
 
+// The export goes to a temporary file beside the target, which takes the name only when
+// it is complete: an interrupted save leaves no file under the name.
 LONG RegSaveKeyA(HKEY hKey, LPCSTR lpFile, const void*) {
     return guarded([&]() -> LONG {
         if (!lpFile || !*lpFile)
@@ -2112,29 +2180,30 @@ LONG RegSaveKeyA(HKEY hKey, LPCSTR lpFile, const void*) {
         require(h, KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS);
         std::string text = std::string(kExportHeader) + "\n";
         exportKey(h.view, {}, text);
+        text += endMark(text, countLines(text, "K "), countLines(text, "V "));
         std::string native;
         if (!MapPath(lpFile, native))
             fail(ERROR_PATH_NOT_FOUND);
-        const std::string path = AnsiToUtf8(native);
-        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (pathExists(AnsiToUtf8(native)))
+            fail(ERROR_ALREADY_EXISTS);
+        const size_t slash = native.rfind('/');
+        const std::string tempName = (slash == std::string::npos ? std::string() : native.substr(0, slash + 1)) + "." +
+                                     native.substr(slash + 1) + "." + RandomHex(16) + ".tmp";
+        const std::string tempPath = AnsiToUtf8(tempName);
+        int fd = OpenRegularFile(tempPath, O_WRONLY | O_CREAT | O_EXCL, 0666);
         if (fd < 0)
-            fail(errno == EEXIST ? ERROR_ALREADY_EXISTS : ErrorFromErrno(errno));
-        size_t done = 0;
-        while (done < text.size()) {
-            ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                DWORD code = n < 0 ? ErrorFromErrno(errno) : ERROR_CANTWRITE;
-                ::close(fd);
-                ::unlink(path.c_str());
-                fail(code);
-            }
-            done += size_t(n);
+            fail(FileErrorFromErrno(errno, tempName));
+        bool ok = WriteOpenFile(fd, text, "RegSaveKeyA", tempName) && ::fsync(fd) == 0;
+        int err = errno;
+        ok = ::close(fd) == 0 && ok;
+        if (!ok) {
+            ::unlink(tempPath.c_str());
+            fail(err == ENOSPC || err == EDQUOT ? ERROR_DISK_FULL : ERROR_CANTWRITE);
         }
-        if (::fsync(fd) != 0 || ::close(fd) != 0) {
-            ::unlink(path.c_str());
-            fail(ERROR_CANTWRITE);
+        if (!MoveFileExA(tempName.c_str(), native.c_str(), 0)) {
+            DWORD code = GetLastError();
+            ::unlink(tempPath.c_str());
+            fail(code);
         }
         return ERROR_SUCCESS;
     });
@@ -2153,11 +2222,10 @@ LONG RegRestoreKeyA(HKEY hKey, LPCSTR lpFile, DWORD dwFlags) {
         std::string native;
         if (!MapPath(lpFile, native))
             fail(ERROR_PATH_NOT_FOUND);
-        const std::string path = AnsiToUtf8(native);
-        auto text = readFile(path);
+        auto text = readFile(AnsiToUtf8(native), kMaxExportBytes);
         if (!text)
-            fail(pathExists(path) ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND);
-        return restoreInto(side, parseExport(*text));
+            fail(errno == EFBIG ? ERROR_FILE_TOO_LARGE : FileErrorFromErrno(errno, native));
+        return restoreInto(side, parseExport(*text, side.path.size()));
     });
 }
 

@@ -132,8 +132,14 @@ LONG RegQueryInfoKeyA(HKEY hKey, LPSTR lpClass, LPDWORD lpcchClass, LPDWORD lpRe
 // Sub-tree export and import in a text file of our own format (not a Windows hive file);
 // file names go through the file layer's path mapping.
 // Saving fails with ERROR_ALREADY_EXISTS when the file exists, as on Windows; computed
-// values are not saved. Restoring replaces the key's values and sub-keys with the file's
-// in one transaction; a damaged file changes nothing (ERROR_REGISTRY_CORRUPT).
+// values are not saved. The export is written to a temporary file beside the target and
+// takes the name only when complete; it ends with a mark that counts its keys and values
+// and carries a checksum. Restoring replaces the key's values and sub-keys with the file's
+// in one transaction; a damaged or cut-off file changes nothing (ERROR_REGISTRY_CORRUPT),
+// and so does one beyond Windows' limits (key names of 255 characters, value names of
+// 16,383, 512 levels below the hive's root, no zero byte in a name). Exports of the first
+// form, without the end mark, are read without that check. A file over 64 MiB gives
+// ERROR_FILE_TOO_LARGE, and what is not a regular file ERROR_CANT_ACCESS_FILE, unread.
 LONG RegSaveKeyA(HKEY hKey, LPCSTR lpFile, const void* lpSecurityAttributes);
 LONG RegRestoreKeyA(HKEY hKey, LPCSTR lpFile, DWORD dwFlags);
 // There are no hive files to load, unload or replace: ERROR_NOT_SUPPORTED.
