@@ -46,20 +46,25 @@ int64_t ScanLine(int64_t Available, int32_t Maximum, std::string& Line, ReadChun
 
 int32_t FindLineEnd(const char* Chunk, int32_t& ChunkLength, bool& Found) {
     const int32_t n = ChunkLength;
-    for (int32_t i = 0; i < n; ++i) {
-        char c = Chunk[i];
-        if (c == '\n') {
-            Found = true;
-            ChunkLength = i + 1;
-            return i;
-        }
-        if (c == '\r') {
-            Found = true;
-            ChunkLength = (i + 1 < n && Chunk[i + 1] == '\n') ? i + 2 : i + 1;
-            return i;
-        }
+    const char* lf = static_cast<const char*>(std::memchr(Chunk, '\n', size_t(n)));
+    const char* cr = static_cast<const char*>(std::memchr(Chunk, '\r', size_t(lf ? lf - Chunk : n)));
+    if (cr) {
+        int32_t i = int32_t(cr - Chunk);
+        Found = true;
+        ChunkLength = (i + 1 < n && Chunk[i + 1] == '\n') ? i + 2 : i + 1;
+        return i;
+    }
+    if (lf) {
+        int32_t i = int32_t(lf - Chunk);
+        Found = true;
+        ChunkLength = i + 1;
+        return i;
     }
     return n;
+}
+
+int64_t ReadMemoryLine(const char* Data, int64_t Available, int32_t Maximum, std::string& Line) {
+    return ScanLine(Available, Maximum, Line, [Data](int64_t at, int32_t, char*) { return Data + at; });
 }
 
 std::string ReadLine(vcl::TStream* Stream, int32_t Maximum, bool RaiseAtEnd, bool Log) {
@@ -81,8 +86,7 @@ std::string ReadLine(vcl::TStream* Stream, int32_t Maximum, bool RaiseAtEnd, boo
     int64_t taken;
     if (auto* memory = dynamic_cast<vcl::TMemoryStream*>(Stream)) {
         // Memory is scanned in place.
-        const char* base = reinterpret_cast<const char*>(memory->Memory()) + position;
-        taken = ScanLine(available, Maximum, line, [base](int64_t at, int32_t, char*) { return base + at; });
+        taken = ReadMemoryLine(reinterpret_cast<const char*>(memory->Memory()) + position, available, Maximum, line);
     } else {
         taken = ScanLine(available, Maximum, line, [Stream, position](int64_t at, int32_t count, char* buffer) {
             Stream->Seek(position + at, vcl::soBeginning);

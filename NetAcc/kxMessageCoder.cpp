@@ -81,18 +81,32 @@ void TkxMsgDecoder::ReadHeader() {}
 
 std::string TkxMsgDecoder::ReadSourceLine() {
     FLastLineEnd.clear();
+    if (SourceStream != FMemorySourceOf) {
+        FMemorySourceOf = SourceStream;
+        FMemorySource = dynamic_cast<vcl::TMemoryStream*>(SourceStream);
+    }
     int64_t before = SourceStream->Position();
     int64_t size = SourceStream->Size();
     if (before >= size) {
         FSourceEnded = true;
         return {};
     }
-    std::string line = ReadLine(SourceStream, -1, false, true);
-    int64_t after = SourceStream->Position();
+    std::string line;
+    int64_t after;
+    if (FMemorySource) {
+        // A memory source is read in place.
+        const char* data = reinterpret_cast<const char*>(FMemorySource->Memory());
+        after = before + ReadMemoryLine(data + before, size - before, -1, line);
+        SourceStream->Seek(after, vcl::soBeginning);
+    } else {
+        line = ReadLine(SourceStream, -1, false, true);
+        after = SourceStream->Position();
+    }
     int64_t ending = after - before - int64_t(line.size());
     if (ending > 0 && ending <= 2) {
-        if (auto* memory = dynamic_cast<vcl::TMemoryStream*>(SourceStream)) {
-            FLastLineEnd.assign(reinterpret_cast<const char*>(memory->Memory()) + (after - ending), size_t(ending));
+        if (FMemorySource) {
+            FLastLineEnd.assign(reinterpret_cast<const char*>(FMemorySource->Memory()) + (after - ending),
+                                size_t(ending));
         } else {
             char end[2];
             SourceStream->Seek(after - ending, vcl::soBeginning);

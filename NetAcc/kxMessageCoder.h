@@ -65,6 +65,9 @@ protected:
 private:
     bool FSourceEnded = false;
     std::string FLastLineEnd;
+    // The source when it is a memory stream, found once per source.
+    vcl::TStream* FMemorySourceOf = nullptr;
+    vcl::TMemoryStream* FMemorySource = nullptr;
 };
 
 class TkxMimeMsgDecoder : public TkxMsgDecoder {
