@@ -16,16 +16,6 @@ bool IsTrimmed(unsigned char c) {
     return c <= 32 || c == 160;
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Drops what stands between adjacent encoded words when it is only blanks: from each
 // "?=" to the next "=?" behind it.
 std::string JoinAdjacentWords(std::string_view s) {
@@ -55,8 +45,8 @@ std::string DecodeQ(std::string_view text) {
         char c = text[i];
         if (c == '_') {
             out += ' ';
-        } else if (c == '=' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
-            out += char(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+        } else if (c == '=' && i + 2 < text.size() && HexDigitValue(text[i + 1]) >= 0 && HexDigitValue(text[i + 2]) >= 0) {
+            out += char(HexDigitValue(text[i + 1]) * 16 + HexDigitValue(text[i + 2]));
             i += 2;
         } else {
             out += c;
@@ -85,6 +75,16 @@ bool HasMultiByteUtf8(std::string_view s) {
 }
 
 } // namespace
+
+int HexDigitValue(char C) {
+    if (C >= '0' && C <= '9')
+        return C - '0';
+    if (C >= 'a' && C <= 'f')
+        return C - 'a' + 10;
+    if (C >= 'A' && C <= 'F')
+        return C - 'A' + 10;
+    return -1;
+}
 
 uint8_t B64(char C) {
     unsigned char c = static_cast<unsigned char>(C);

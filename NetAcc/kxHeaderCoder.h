@@ -19,6 +19,8 @@ extern THeaderCodingInfo HeaderCodingInfo;
 std::string DecodeHeader(std::string_view Text);
 // The value of a Base64 character, 0 for any other.
 uint8_t B64(char C);
+// The value of a hexadecimal digit (either case), -1 for any other character.
+int HexDigitValue(char C);
 // Fills HeaderCodingInfo from the language group of the thread locale.
 void InitHeaderCodingInfo();
 

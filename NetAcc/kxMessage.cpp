@@ -32,6 +32,10 @@ constinit const vcl::TResStringRec SCanNotCreateMessagePart{
     "TkxMessagePart kann nicht erzeugt werden. Verwenden Sie abgeleitete Klassen. "};
 constinit const vcl::TResStringRec SCanNotCreateFile{"Die Datei %s kann nicht angelegt werden: %s"};
 
+// The longest name a stored attachment gets (in 8-bit characters, at most three bytes of
+// UTF-8 each).
+constexpr size_t kMaxNameLength = 80;
+
 // Nesting beyond this depth is read as the body of the deepest part.
 constexpr int32_t kMaxNesting = 50;
 
@@ -113,6 +117,13 @@ std::string SafeFileName(const std::string& Name) {
     std::string valid = Trim(GetValidFilename(last));
     if (valid == "." || valid == "..")
         valid.clear();
+    // File systems take 255 bytes of UTF-8: long names keep their start and extension.
+    if (valid.size() > kMaxNameLength) {
+        std::string extension = ExtractFileExt(valid);
+        if (extension.size() > 16)
+            extension.clear();
+        valid = valid.substr(0, kMaxNameLength - extension.size()) + extension;
+    }
     return valid;
 }
 
@@ -132,6 +143,22 @@ TkxMsgEncoder* EncoderFor(const std::string& ContentTransfer) {
     if (!info)
         info = FindEncoder("8bit");
     return info->EncoderClass(nullptr);
+}
+
+// Encodes through the encoder of the part's transfer encoding; the encoder, and the
+// destination when asked, are freed also on failure.
+template <class Fn>
+void EncodeWith(const std::string& ContentTransfer, vcl::TObject* Destination, bool FreeDestination, Fn&& Encode) {
+    struct TFree {
+        vcl::TObject* Destination;
+        bool Free;
+        ~TFree() {
+            if (Free)
+                delete Destination;
+        }
+    } freeDestination{Destination, FreeDestination};
+    std::unique_ptr<TkxMsgEncoder> encoder(EncoderFor(ContentTransfer));
+    Encode(encoder.get());
 }
 
 } // namespace
@@ -234,24 +261,14 @@ void TkxAttachInlineBase::Assign(const vcl::TPersistent* Source) {
 }
 
 void TkxAttachInlineBase::Encode(vcl::TObject* Destination, bool FreeDestination) {
-    std::unique_ptr<TkxMsgEncoder> encoder;
-    try {
-        encoder.reset(EncoderFor(ContentTransfer));
+    EncodeWith(ContentTransfer, Destination, FreeDestination, [&](TkxMsgEncoder* encoder) {
         if (!ContentText.empty()) {
-            EncodeFrom(encoder.get(), ContentText, 0, Destination);
+            EncodeFrom(encoder, ContentText, 0, Destination);
         } else {
             encoder->Filename = FileName;
-            EncodeFrom(encoder.get(), StoredFile, 1, Destination);
+            EncodeFrom(encoder, StoredFile, 1, Destination);
         }
-    } catch (...) {
-        encoder.reset();
-        if (FreeDestination)
-            delete Destination;
-        throw;
-    }
-    encoder.reset();
-    if (FreeDestination)
-        delete Destination;
+    });
 }
 
 void TkxTextPart::AssignTo(vcl::TPersistent* Dest) const {
@@ -265,9 +282,7 @@ void TkxTextPart::AssignTo(vcl::TPersistent* Dest) const {
 }
 
 void TkxTextPart::Encode(vcl::TObject* Destination, bool FreeDestination) {
-    std::unique_ptr<TkxMsgEncoder> encoder;
-    try {
-        encoder.reset(EncoderFor(ContentTransfer));
+    EncodeWith(ContentTransfer, Destination, FreeDestination, [&](TkxMsgEncoder* encoder) {
         std::string text;
         for (int32_t i = 0; i < Body.Count(); ++i)
             text += (i ? "\r\n" : "") + Body.Strings(i);
@@ -276,7 +291,8 @@ void TkxTextPart::Encode(vcl::TObject* Destination, bool FreeDestination) {
             text = Utf7Encode(text);
             break;
         case 65001: {
-            const bool alreadyUtf8 = IsComServerProfile() && Utf8ToUnicode(nullptr, 0, text.data(), uint32_t(text.size())) >= 0;
+            const bool alreadyUtf8 =
+                IsComServerProfile() && Utf8ToUnicode(nullptr, 0, text.data(), uint32_t(text.size())) >= 0;
             if (!alreadyUtf8)
                 text = UTF8Encode(StringToWideStringEx(text, 0));
             break;
@@ -284,16 +300,8 @@ void TkxTextPart::Encode(vcl::TObject* Destination, bool FreeDestination) {
         default:
             break;
         }
-        EncodeFrom(encoder.get(), text, 0, Destination);
-    } catch (...) {
-        encoder.reset();
-        if (FreeDestination)
-            delete Destination;
-        throw;
-    }
-    encoder.reset();
-    if (FreeDestination)
-        delete Destination;
+        EncodeFrom(encoder, text, 0, Destination);
+    });
 }
 
 bool TkxAttachInlineListCallbackHandler::NameTaken(const std::string& FileName) {

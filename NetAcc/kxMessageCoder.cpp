@@ -33,24 +33,14 @@ std::string UpToSemicolon(const std::string& Text) {
     return Text.substr(0, Text.find(';'));
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // "%" and two hexadecimal digits give that byte; a malformed escape stays as it is.
 std::string DecodePercent(std::string_view Text, bool DropQuotes) {
     std::string out;
     out.reserve(Text.size());
     for (size_t i = 0; i < Text.size(); ++i) {
         char c = Text[i];
-        if (c == '%' && i + 2 < Text.size() && HexValue(Text[i + 1]) >= 0 && HexValue(Text[i + 2]) >= 0) {
-            out += char(HexValue(Text[i + 1]) * 16 + HexValue(Text[i + 2]));
+        if (c == '%' && i + 2 < Text.size() && HexDigitValue(Text[i + 1]) >= 0 && HexDigitValue(Text[i + 2]) >= 0) {
+            out += char(HexDigitValue(Text[i + 1]) * 16 + HexDigitValue(Text[i + 2]));
             i += 2;
         } else if (!(DropQuotes && c == '\'')) {
             out += c;

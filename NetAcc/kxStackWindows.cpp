@@ -260,20 +260,19 @@ int32_t TkxStackWindows::GetLastSocketError() {
 }
 
 void TkxStackWindows::GetPeerName(TkxSocketHandle Socket, int32_t& Family, std::string& Address, int32_t& Port) {
-    win::sockaddr_in a{};
-    int length = sizeof a;
-    CheckForSocketError(ws::getpeername(Socket, reinterpret_cast<win::sockaddr*>(&a), &length));
-    TkxIPv4Address bytes;
-    std::memcpy(bytes.data(), &a.sin_addr.s_addr, 4);
-    Family = a.sin_family;
-    Address = AddressToText(bytes);
-    Port = (ws::ntohs)(a.sin_port);
+    SocketName(Socket, true, Family, Address, Port);
 }
 
 void TkxStackWindows::GetSockName(TkxSocketHandle Socket, int32_t& Family, std::string& Address, int32_t& Port) {
+    SocketName(Socket, false, Family, Address, Port);
+}
+
+void TkxStackWindows::SocketName(TkxSocketHandle Socket, bool Peer, int32_t& Family, std::string& Address,
+                                 int32_t& Port) {
     win::sockaddr_in a{};
     int length = sizeof a;
-    CheckForSocketError(ws::getsockname(Socket, reinterpret_cast<win::sockaddr*>(&a), &length));
+    auto* name = reinterpret_cast<win::sockaddr*>(&a);
+    CheckForSocketError(Peer ? ws::getpeername(Socket, name, &length) : ws::getsockname(Socket, name, &length));
     TkxIPv4Address bytes;
     std::memcpy(bytes.data(), &a.sin_addr.s_addr, 4);
     Family = a.sin_family;

@@ -51,6 +51,10 @@ public:
     // Exactly four parts of 0 to 255 (decimal, or hexadecimal behind "0x"), blanks around
     // them allowed; anything else raises EConvertError.
     TkxIPv4Address TextToAddress(const std::string& Text) override;
+
+private:
+    // The family, address and port of the socket's peer or of the socket itself.
+    void SocketName(TkxSocketHandle Socket, bool Peer, int32_t& Family, std::string& Address, int32_t& Port);
 };
 
 class TkxSocketListWindows : public TkxSocketList {

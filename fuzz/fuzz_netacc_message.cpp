@@ -37,7 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     TkxMessage message(nullptr);
     message.KeepLeadingDots = Data[0] & 1;
     vcl::TStringStream source(text);
-    message.LoadFromStream(&source, Folder(), (Data[0] & 2) ? "." : "");
+    try {
+        message.LoadFromStream(&source, Folder(), (Data[0] & 2) ? "." : "");
+    } catch (const vcl::EFileStreamError&) {
+        // A file the system refuses (no space, no rights) is the one error a read may raise.
+    }
     for (vcl::TCollection* parts : {&message.Attachments, &message.RelatedParts}) {
         for (int32_t i = 0; i < parts->Count(); ++i) {
             TkxMessagePart* part = PartItem(parts, i);

@@ -173,6 +173,16 @@ TEST(MessageReader, AttachmentsOfOneNameGetUniqueFiles) {
     EXPECT_EQ(FileBytes(r.Attachment(1)->StoredFile), std::string("\4\5", 2));
 }
 
+// A name no file system takes whole keeps its start and its extension.
+TEST(MessageReader, ALongNameIsCutToAFileName) {
+    std::string text = kMixed;
+    text.replace(text.find("../../etc/evil"), 14, std::string(200, 'a') + ".pdf\"");
+    Read r(text);
+    ASSERT_EQ(r.Message.Attachments.Count(), 1);
+    EXPECT_EQ(r.Attachment(0)->FileName, std::string(76, 'a') + ".pdf");
+    EXPECT_EQ(FileBytes(r.Attachment(0)->StoredFile), std::string("\0\1\2\3", 4));
+}
+
 // A POP3 transcript: dot-stuffed lines and the "." that ends it.
 TEST(MessageReader, TerminatorAndLeadingDots) {
     const std::string pop = "Subject: x\r\n\r\n..one\r\ntwo\r\n.\r\nnot read\r\n";
