@@ -263,6 +263,20 @@ TEST(Frame3D, EdgesPresentStayClosedAtTheirCorners) {
     EXPECT_EQ(Opaque(image.pixel(19, 5)), qRgb(0, 0, 0));
 }
 
+TEST(DrawAngleText, MeasuresTheWholeTextHoweverLong) {
+    guitest::ScopedFixedMeasurer measurer(6, 13, 10);
+    TBitmap bitmap;
+    bitmap.SetSize(10, 10);
+    for (const int32_t length : {10, 4096, 5000}) {
+        const std::string text(size_t(length), 'x');
+        TRect r{0, 0, 0, 0};
+        DrawAngleText(bitmap.Canvas(), text, r, win::DT_CALCRECT, 90);
+        // Turned by 90 degrees the text's width is the box's height.
+        EXPECT_EQ(r.Height(), length * 6) << length;
+        EXPECT_EQ(r.Width(), 13) << length;
+    }
+}
+
 // ---- Panels -------------------------------------------------------------------------
 
 using PanelLooks = LookTest<FormTest>;
@@ -653,6 +667,7 @@ TEST_F(PageControlTest, MovingFromTabToTabShowsTheNextHintAtOnce) {
     EXPECT_EQ(Application->ShownHint(), "Allgemeine Einstellungen");
     guitest::MouseMove(Pages, second.Left + 3, second.Top + 3);
     EXPECT_EQ(Application->ShownHint(), "Filter der Anrufe");
+    EXPECT_EQ(Application->HintControl(), Pages);
     EXPECT_EQ(Pages->HintTabIndex(), 1);
     Application->CancelHint();
 }
