@@ -1,5 +1,7 @@
 #include "controls/kxGraphics.h"
 
+#include "controls/kxResPictures.h"
+
 #include "Runtime/kxStr.h"
 
 #include "platform/vcl/Forms.h"
@@ -369,8 +371,8 @@ void PaintVistaThemeDialog(TCanvas* Canvas, const TRect& Rect, int32_t Height) {
 }
 
 std::unique_ptr<TJPGImage> GetJPEGResource(const std::string& Name) {
-    QByteArray bytes;
-    if (!ResourceBytes("JPEG", Name, bytes) && !ResourceBytes("JPG", Name, bytes))
+    QByteArray bytes = PackagePictureAsJPEG(Name);
+    if (bytes.isEmpty() && !ResourceBytes("JPEG", Name, bytes) && !ResourceBytes("JPG", Name, bytes))
         throw vcl::EResNotFound(SResNotFound, {Name});
     vcl::TMemoryStream stream;
     stream.Write(bytes.constData(), int32_t(bytes.size()));

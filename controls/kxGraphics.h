@@ -133,7 +133,8 @@ void GradientFillRect(vcl::TCanvas* Canvas, int32_t Left, int32_t Top, int32_t R
 // The button band of Height pixels at the bottom of Rect, with the five shaded rows above.
 void PaintVistaThemeDialog(vcl::TCanvas* Canvas, const vcl::TRect& Rect, int32_t Height);
 
-// A new JPEG picture of the program's resource Name of type "JPEG", or of type "JPG" when
-// there is none; the class library's EResNotFound when neither exists. Errors of the
+// A new JPEG picture of the package's picture of that name (MBJPG_CHRISTMAS), else of the
+// program's resource Name of type "JPEG", or of type "JPG" when there is none; the class
+// library's EResNotFound when neither exists. Errors of the
 // picture itself pass to the caller.
 std::unique_ptr<TJPGImage> GetJPEGResource(const std::string& Name);

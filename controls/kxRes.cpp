@@ -114,7 +114,12 @@ vcl::TCustomImageList* GetFontTypeImages() {
     return FFontTypeImages;
 }
 
+void kxResInitialization() {
+    vcl::SetResourcePictureHook([](const std::string&, const std::string& Name) { return PackagePicture(Name); });
+}
+
 void FinalizeKxRes() {
+    vcl::SetResourcePictureHook(nullptr);
     for (TkxTaggedBmp*& strip : FStrips) {
         delete strip;
         strip = nullptr;

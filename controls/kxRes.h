@@ -50,5 +50,10 @@ TkxTaggedBmp* GetWorkBmp();
 // "KXTRUEFONT" and "KXDEVICEFONT", 13 x 13, masked by their transparent colour.
 vcl::TCustomImageList* GetFontTypeImages();
 
-// Unit end: frees every bitmap and the image list (a later request makes them again).
+// Unit start: the class library's bitmap and icon loaders find the package's pictures
+// (CMDBTM, the MBICO_ icons and the strips) by their resource names.
+void kxResInitialization();
+
+// Unit end: frees every bitmap and the image list (a later request makes them again) and
+// takes the pictures back from the loaders.
 void FinalizeKxRes();

@@ -1,6 +1,10 @@
 #include "controls/kxResPictures.h"
 
+#include <QBuffer>
 #include <QColor>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
 
 #include <algorithm>
 #include <cmath>
@@ -400,6 +404,186 @@ QImage CloseGlyph() {
     return image;
 }
 
+// ---- The command-link arrow and the message-box pictures ---------------------------
+
+// The command link's green arrow, 16 x 16, on the transparent colour.
+QImage CommandLinkArrow() {
+    QImage image = NewStrip(1, 16);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x1E, 0x8C, 0x2E));
+    const QPointF arrow[] = {{2, 6}, {8, 6}, {8, 2}, {14, 8}, {8, 14}, {8, 10}, {2, 10}};
+    p.drawPolygon(arrow, 7);
+    p.setBrush(QColor(0x7C, 0xD4, 0x6E));
+    p.drawRect(3, 7, 5, 1);
+    return image;
+}
+
+// A 32 x 32 icon picture with a transparent background, drawn by Paint.
+QImage Icon32(const std::function<void(QPainter&)>& Paint) {
+    QImage image(32, 32, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    Paint(p);
+    return image;
+}
+
+QImage DebugIcon() {
+    return Icon32([](QPainter& p) {
+        p.setPen(QPen(QColor(0x30, 0x30, 0x30), 2));
+        for (int i = 0; i < 3; ++i) {
+            p.drawLine(QPointF(9, 12 + 6 * i), QPointF(3, 10 + 7 * i));
+            p.drawLine(QPointF(23, 12 + 6 * i), QPointF(29, 10 + 7 * i));
+        }
+        p.drawLine(QPointF(13, 6), QPointF(10, 2));
+        p.drawLine(QPointF(19, 6), QPointF(22, 2));
+        p.setPen(QPen(QColor(0x20, 0x20, 0x20), 1));
+        p.setBrush(QColor(0x40, 0x40, 0x40));
+        p.drawEllipse(QRectF(11, 4, 10, 8));
+        p.setBrush(QColor(0xC8, 0x20, 0x20));
+        p.drawEllipse(QRectF(8, 9, 16, 21));
+        p.drawLine(QPointF(16, 10), QPointF(16, 29));
+        p.setBrush(Qt::black);
+        p.drawEllipse(QRectF(10.5, 14, 4, 4));
+        p.drawEllipse(QRectF(17.5, 19, 4, 4));
+    });
+}
+
+QImage SmileIcon() {
+    return Icon32([](QPainter& p) {
+        p.setPen(QPen(QColor(0x80, 0x60, 0x00), 1.5));
+        p.setBrush(QColor(0xFF, 0xD8, 0x20));
+        p.drawEllipse(QRectF(2, 2, 28, 28));
+        p.setBrush(Qt::black);
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QRectF(10, 9, 4, 6));
+        p.drawEllipse(QRectF(18, 9, 4, 6));
+        p.setPen(QPen(Qt::black, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(8, 8, 16, 15), 200 * 16, 140 * 16);
+    });
+}
+
+QImage NewMailIcon() {
+    return Icon32([](QPainter& p) {
+        p.setPen(QPen(QColor(0x50, 0x50, 0x50), 1));
+        p.setBrush(QColor(0xFA, 0xFA, 0xF0));
+        p.drawRect(QRectF(2.5, 9.5, 25, 18));
+        p.drawLine(QPointF(2.5, 9.5), QPointF(15, 20));
+        p.drawLine(QPointF(27.5, 9.5), QPointF(15, 20));
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0xE0, 0x20, 0x20));
+        p.drawEllipse(QRectF(20, 2, 11, 11));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(24.5, 4.5, 2, 4));
+        p.drawRect(QRectF(24.5, 9.5, 2, 1.5));
+    });
+}
+
+QImage SantaClausIcon() {
+    return Icon32([](QPainter& p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0xD0, 0x10, 0x10));
+        const QPointF hat[] = {{6, 13}, {26, 13}, {22, 3}, {12, 1}};
+        p.drawPolygon(hat, 4);
+        p.setBrush(QColor(0xF6, 0xCF, 0xB0));
+        p.drawEllipse(QRectF(8, 11, 16, 14));
+        p.setBrush(Qt::white);
+        p.drawEllipse(QRectF(9, 0, 6, 6));
+        p.drawRoundedRect(QRectF(5, 11, 22, 4), 2, 2);
+        QPainterPath beard;
+        beard.moveTo(7, 19);
+        beard.quadTo(16, 34, 25, 19);
+        beard.quadTo(16, 24, 7, 19);
+        p.drawPath(beard);
+        p.setBrush(Qt::black);
+        p.drawEllipse(QRectF(12, 15, 2.5, 2.5));
+        p.drawEllipse(QRectF(17.5, 15, 2.5, 2.5));
+    });
+}
+
+void PaintKey(QPainter& p) {
+    p.setPen(QPen(QColor(0x80, 0x60, 0x00), 1));
+    p.setBrush(QColor(0xF0, 0xC0, 0x30));
+    p.drawEllipse(QRectF(2, 8, 13, 13));
+    p.drawRect(QRectF(13, 12.5, 16, 4));
+    p.drawRect(QRectF(22, 16.5, 3, 5));
+    p.drawRect(QRectF(26, 16.5, 3, 4));
+    p.setBrush(Qt::transparent);
+    p.setBrush(QColor(0x60, 0x40, 0x00));
+    p.drawEllipse(QRectF(5.5, 12.5, 4, 4));
+}
+
+QImage PasswordIcon() {
+    return Icon32(PaintKey);
+}
+
+QImage PasswordErrorIcon() {
+    return Icon32([](QPainter& p) {
+        PaintKey(p);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0xD0, 0x10, 0x10));
+        p.drawEllipse(QRectF(16, 16, 15, 15));
+        p.setPen(QPen(Qt::white, 2.5));
+        p.drawLine(QPointF(20, 20), QPointF(27, 27));
+        p.drawLine(QPointF(27, 20), QPointF(20, 27));
+    });
+}
+
+QImage BirthdayIcon() {
+    return Icon32([](QPainter& p) {
+        p.setPen(QPen(QColor(0x70, 0x40, 0x20), 1));
+        p.setBrush(QColor(0xF8, 0xE0, 0xC8));
+        p.drawRect(QRectF(4.5, 16.5, 23, 12));
+        p.setBrush(QColor(0xE0, 0x50, 0x90));
+        p.drawRect(QRectF(4.5, 16.5, 23, 4));
+        p.setPen(Qt::NoPen);
+        for (int i = 0; i < 3; ++i) {
+            p.setBrush(QColor(0x40, 0x80, 0xE0));
+            p.drawRect(QRectF(8 + 7 * i, 8, 2.5, 8));
+            p.setBrush(QColor(0xFF, 0xA0, 0x10));
+            p.drawEllipse(QRectF(7.5 + 7 * i, 3, 3.5, 5));
+        }
+    });
+}
+
+// The Christmas banner the Christmas box stands under: a night sky with stars, snow and
+// a tree, 320 x 80, as JPEG.
+QImage ChristmasPicture() {
+    QImage image(320, 80, QImage::Format_RGB32);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    QLinearGradient sky(0, 0, 0, 80);
+    sky.setColorAt(0, QColor(0x10, 0x1C, 0x48));
+    sky.setColorAt(1, QColor(0x3A, 0x50, 0x8C));
+    p.fillRect(image.rect(), sky);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xFF, 0xF4, 0xC0));
+    for (int i = 0; i < 24; ++i)
+        p.drawEllipse(QPointF((i * 83) % 320, 4 + (i * 37) % 44), 1.2, 1.2);
+    p.setBrush(QColor(0xF4, 0xF8, 0xFF));
+    p.drawEllipse(QRectF(-40, 62, 400, 60));
+    p.setBrush(QColor(0x5A, 0x32, 0x18));
+    p.drawRect(QRectF(152, 62, 16, 10));
+    p.setBrush(QColor(0x1E, 0x7A, 0x32));
+    for (int i = 0; i < 3; ++i) {
+        const double top = 10 + 16 * i;
+        const double half = 16 + 9 * i;
+        const QPointF layer[] = {{160, top}, {160 + half, top + 26}, {160 - half, top + 26}};
+        p.drawPolygon(layer, 3);
+    }
+    p.setBrush(QColor(0xFF, 0xD0, 0x20));
+    p.drawEllipse(QPointF(160, 10), 4, 4);
+    const QColor balls[] = {QColor(0xE0, 0x20, 0x20), QColor(0x30, 0x60, 0xE0), QColor(0xF0, 0xC0, 0x20)};
+    for (int i = 0; i < 9; ++i) {
+        p.setBrush(balls[i % 3]);
+        p.drawEllipse(QPointF(142 + (i * 13) % 38, 30 + (i * 7) % 30), 2.2, 2.2);
+    }
+    return image;
+}
+
 } // namespace
 
 QImage PackagePicture(const std::string& ResName) {
@@ -425,6 +609,15 @@ QImage PackagePicture(const std::string& ResName) {
         {"KXBBCANCEL", CancelGlyph},
         {"KXBBHELP", HelpGlyph},
         {"KXBBCLOSE", CloseGlyph},
+        {"CMDBTM", CommandLinkArrow},
+        {"MBICO_DEBUG", DebugIcon},
+        {"MBICO_SMILE", SmileIcon},
+        {"MBICO_NEWMAIL", NewMailIcon},
+        {"MBICO_STCLAUS", SantaClausIcon},
+        {"MBICO_PASSWORD", PasswordIcon},
+        {"MBICO_PASSERROR", PasswordErrorIcon},
+        {"MBICO_BIRTHDAY", BirthdayIcon},
+        {"MBJPG_CHRISTMAS", ChristmasPicture},
     };
     // Resource names are found without regard to case.
     std::string name = ResName;
@@ -435,4 +628,15 @@ QImage PackagePicture(const std::string& ResName) {
         if (name == picture.Name)
             return picture.Draw();
     return QImage();
+}
+
+QByteArray PackagePictureAsJPEG(const std::string& ResName) {
+    const QImage picture = PackagePicture(ResName);
+    if (picture.isNull())
+        return {};
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.convertToFormat(QImage::Format_RGB32).save(&buffer, "JPG", 90);
+    return bytes;
 }

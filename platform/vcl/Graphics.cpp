@@ -992,6 +992,15 @@ QImage keyedOut(const QImage& image, win::COLORREF key) {
     return out;
 }
 
+TResourcePictureHook& resourcePictureHook() {
+    static TResourcePictureHook hook;
+    return hook;
+}
+
+QImage hookedPicture(const char* type, const std::string& name) {
+    return resourcePictureHook() ? resourcePictureHook()(type, name) : QImage();
+}
+
 QByteArray resourceBytes(const char* folder, const std::string& name) {
     for (const std::string& candidate : {name, std::string([&] {
                                              std::string u = name;
@@ -1299,6 +1308,10 @@ void TBitmap::SaveToStream(TStream* Stream) {
 }
 
 void TBitmap::LoadFromResourceName(uintptr_t, const std::string& ResName) {
+    if (const QImage drawn = hookedPicture("BITMAP", ResName); !drawn.isNull()) {
+        SetImage(drawn);
+        return;
+    }
     const QByteArray bytes = resourceBytes(":/BITMAP/", ResName);
     if (bytes.isEmpty())
         throw EResNotFound(SResNotFound, {ResName});
@@ -1422,7 +1435,15 @@ void TIcon::SaveToClipboardFormat(uint16_t&, win::HANDLE&, win::HPALETTE&) {
     throw EInvalidGraphicOperation(SIconToClipboard);
 }
 
+void SetResourcePictureHook(TResourcePictureHook Hook) {
+    resourcePictureHook() = std::move(Hook);
+}
+
 void TIcon::LoadFromResourceName(uintptr_t, const std::string& ResName) {
+    if (const QImage drawn = hookedPicture("ICON", ResName); !drawn.isNull()) {
+        SetImage(drawn);
+        return;
+    }
     const QByteArray bytes = resourceBytes(":/ICON/", ResName);
     QImage image;
     if (bytes.isEmpty())

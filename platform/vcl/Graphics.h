@@ -557,6 +557,12 @@ private:
 enum TPixelFormat : uint8_t { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit, pfCustom };
 enum TTransparentMode : uint8_t { tmAuto, tmFixed };
 
+// Pictures that a layer above draws in code for resource names of its own: the hook
+// answers the picture of a resource type ("BITMAP", "ICON") and name, or a null image for
+// a name it does not know; the resource loaders ask it before the program's resources.
+using TResourcePictureHook = std::function<QImage(const std::string& Type, const std::string& Name)>;
+void SetResourcePictureHook(TResourcePictureHook Hook);
+
 // A bitmap on an image: pfDevice and pf32bit as 32-bit BGRX, pf24bit as 24-bit BGR, pf8bit
 // (and pf4bit) with a colour table, pf1bit monochrome. Scan lines are laid out as the
 // class library's device-independent bitmaps (top row first).
@@ -601,8 +607,8 @@ public:
     // Windows BMP files (and whatever else Qt reads).
     void LoadFromStream(TStream* Stream) override;
     void SaveToStream(TStream* Stream) override;
-    // The program's bitmap resource of that name (":/BITMAP/<name>"); EResNotFound when
-    // there is none.
+    // The program's bitmap resource of that name (the resource picture hook's, else
+    // ":/BITMAP/<name>"); EResNotFound when there is none.
     void LoadFromResourceName(uintptr_t Instance, const std::string& ResName);
     void LoadFromClipboardFormat(uint16_t AFormat, win::HANDLE AData, win::HPALETTE APalette) override;
     void SaveToClipboardFormat(uint16_t& AFormat, win::HANDLE& AData, win::HPALETTE& APalette) override;
@@ -649,7 +655,8 @@ public:
     void SaveToStream(TStream* Stream) override;
     void LoadFromClipboardFormat(uint16_t AFormat, win::HANDLE AData, win::HPALETTE APalette) override;
     void SaveToClipboardFormat(uint16_t& AFormat, win::HANDLE& AData, win::HPALETTE& APalette) override;
-    // The program's icon resource of that name (":/ICON/<name>"); EResNotFound when none.
+    // The program's icon resource of that name (the resource picture hook's, else
+    // ":/ICON/<name>"); EResNotFound when none.
     void LoadFromResourceName(uintptr_t Instance, const std::string& ResName);
 
     // The icon object (owned by the icon, made again after a change).
