@@ -141,6 +141,80 @@ uint16_t virtualKeyOf(int key, Qt::KeyboardModifiers mods) {
     return 0;
 }
 
+// The key data's scan code (bits 16 to 23) and extended bit (24) of a virtual key, as
+// the PC keyboard with the German layout sends them: the keypad's Enter and divide key and
+// the navigation block beside the keypad are the extended keys.
+LPARAM scanCodeData(uint16_t vk, bool keypad) {
+    using namespace win;
+    struct ScanEntry {
+        uint16_t Vk;
+        uint8_t Scan;
+    };
+    static constexpr ScanEntry kScanCodes[] = {
+        {VK_ESCAPE, 0x01},    {VK_BACK, 0x0E},       {VK_TAB, 0x0F},        {VK_RETURN, 0x1C},
+        {VK_CONTROL, 0x1D},   {VK_SHIFT, 0x2A},      {VK_MENU, 0x38},       {VK_SPACE, 0x39},
+        {VK_CAPITAL, 0x3A},   {VK_NUMLOCK, 0x45},    {VK_SCROLL, 0x46},     {VK_MULTIPLY, 0x37},
+        {VK_SUBTRACT, 0x4A},  {VK_ADD, 0x4E},        {VK_DECIMAL, 0x53},    {VK_DIVIDE, 0x35},
+        {VK_HOME, 0x47},      {VK_UP, 0x48},         {VK_PRIOR, 0x49},      {VK_LEFT, 0x4B},
+        {VK_RIGHT, 0x4D},     {VK_END, 0x4F},        {VK_DOWN, 0x50},       {VK_NEXT, 0x51},
+        {VK_INSERT, 0x52},    {VK_DELETE, 0x53},     {VK_LWIN, 0x5B},       {VK_RWIN, 0x5C},
+        {VK_APPS, 0x5D},      {VK_PAUSE, 0x45},      {VK_SNAPSHOT, 0x37},   {uint16_t(VK_F1 + 10), 0x57},
+        {VK_F12, 0x58},       {VK_OEM_4, 0x0C},      {VK_OEM_6, 0x0D},      {VK_OEM_1, 0x1A},
+        {VK_OEM_PLUS, 0x1B},  {VK_OEM_3, 0x27},      {VK_OEM_7, 0x28},      {VK_OEM_5, 0x29},
+        {VK_OEM_2, 0x2B},     {VK_OEM_COMMA, 0x33},  {VK_OEM_PERIOD, 0x34}, {VK_OEM_MINUS, 0x35},
+        {VK_OEM_102, 0x56},
+    };
+    // Letters in the rows of the German layout (Z and Y change places).
+    static constexpr char kLetterRows[] = "QWERTZUIOP\0\0\0\0ASDFGHJKL\0\0\0\0\0YXCVBNM";
+    static constexpr uint8_t kNumpad[] = {0x52, 0x4F, 0x50, 0x51, 0x4B, 0x4C, 0x4D, 0x47, 0x48, 0x49};
+    uint8_t scan = 0;
+    if (vk >= '1' && vk <= '9')
+        scan = uint8_t(0x02 + (vk - '1'));
+    else if (vk == '0')
+        scan = 0x0B;
+    else if (vk >= 'A' && vk <= 'Z') {
+        for (size_t i = 0; i < sizeof(kLetterRows) - 1; ++i)
+            if (kLetterRows[i] == char(vk))
+                scan = uint8_t(0x10 + i);
+    } else if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD0 + 9)
+        scan = kNumpad[vk - VK_NUMPAD0];
+    else if (vk >= VK_F1 && vk <= VK_F1 + 9)
+        scan = uint8_t(0x3B + (vk - VK_F1));
+    else
+        for (const ScanEntry& entry : kScanCodes)
+            if (entry.Vk == vk) {
+                scan = entry.Scan;
+                break;
+            }
+    bool extended = false;
+    switch (vk) {
+    case VK_RETURN:
+        extended = keypad;
+        break;
+    case VK_HOME:
+    case VK_END:
+    case VK_PRIOR:
+    case VK_NEXT:
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_UP:
+    case VK_DOWN:
+    case VK_INSERT:
+    case VK_DELETE:
+        extended = !keypad;
+        break;
+    case VK_DIVIDE:
+    case VK_LWIN:
+    case VK_RWIN:
+    case VK_APPS:
+        extended = true;
+        break;
+    default:
+        break;
+    }
+    return (LPARAM(scan) << 16) | (extended ? KF_EXTENDED_BIT : 0);
+}
+
 } // namespace
 
 Qt::CursorShape QtCursorShape(TCursor c) {
@@ -476,7 +550,8 @@ void TWidgetAdapter::KeyPress(TWinControl* Control, QWidget* Widget, QKeyEvent* 
                         (mods & Qt::AltModifier) || isAlt, false, false, false);
     bool alt = (mods & Qt::AltModifier) || isAlt;
     uint16_t vk = virtualKeyOf(Event->key(), mods);
-    LPARAM keyData = 1 | (alt ? win::KF_ALTDOWN_BIT : 0) | (Event->isAutoRepeat() ? win::KF_REPEAT_BIT : 0);
+    LPARAM keyData = 1 | scanCodeData(vk, mods & Qt::KeypadModifier) | (alt ? win::KF_ALTDOWN_BIT : 0) |
+                     (Event->isAutoRepeat() ? win::KF_REPEAT_BIT : 0);
     bool sys = alt || vk == win::VK_F1 + 9;
     QPointer<QWidget> alive(Widget);
     CurrentEventScope scope(Widget, Event);
@@ -515,7 +590,8 @@ void TWidgetAdapter::KeyRelease(TWinControl* Control, QWidget* Widget, QKeyEvent
     if (vk == 0)
         return;
     bool alt = (mods & Qt::AltModifier) && !isAlt;
-    LPARAM keyData = 1 | (alt ? win::KF_ALTDOWN_BIT : 0) | win::KF_REPEAT_BIT | win::KF_UP_BIT;
+    LPARAM keyData = 1 | scanCodeData(vk, mods & Qt::KeypadModifier) | (alt ? win::KF_ALTDOWN_BIT : 0) |
+                     win::KF_REPEAT_BIT | win::KF_UP_BIT;
     CurrentEventScope scope(Widget, Event);
     Control->Perform(alt ? win::WM_SYSKEYUP : win::WM_KEYUP, vk, keyData);
 }

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -206,5 +207,66 @@ TEST_F(KeyboardTest, EnterAndExitFollowTheFocus) {
     guitest::KeyClick(Qt::Key_Tab);
     EXPECT_EQ(events, (std::vector<std::string>{"exit1", "enter2", "exit2"}));
 }
+
+} // namespace
+
+namespace {
+
+// The key data of the key messages a control receives.
+class TKeyDataEdit : public vcl::TEdit {
+public:
+    using vcl::TEdit::TEdit;
+    void Dispatch(vcl::TMessage& Message) override {
+        const bool key = Message.Msg == win::WM_KEYDOWN || Message.Msg == win::WM_SYSKEYDOWN ||
+                         Message.Msg == win::WM_KEYUP || Message.Msg == win::WM_SYSKEYUP;
+        // The modifier keys' own messages are left out.
+        const bool modifier =
+            Message.WParam == win::VK_SHIFT || Message.WParam == win::VK_CONTROL || Message.WParam == win::VK_MENU;
+        if (key && !modifier)
+            Data.push_back(uint32_t(Message.LParam));
+        vcl::TEdit::Dispatch(Message);
+    }
+    std::vector<uint32_t> Data;
+};
+
+struct KeyDataCase {
+    const char* Name;
+    Qt::Key Key;
+    Qt::KeyboardModifiers Modifiers;
+    uint32_t Down;
+};
+void PrintTo(const KeyDataCase& Case, std::ostream* Out) {
+    *Out << Case.Name;
+}
+
+class KeyData : public ::testing::TestWithParam<KeyDataCase> {};
+
+TEST_P(KeyData, CarriesTheScanCodeAndTheExtendedBit) {
+    vcl::TForm form(nullptr);
+    form.SetBounds(100, 100, 200, 100);
+    auto* edit = new TKeyDataEdit(&form);
+    edit->SetParent(&form);
+    guitest::ShowAndActivate(&form);
+    edit->SetFocus();
+    guitest::ProcessEvents();
+    guitest::KeyClick(GetParam().Key, GetParam().Modifiers);
+    ASSERT_EQ(edit->Data.size(), 2u);
+    EXPECT_EQ(edit->Data[0], GetParam().Down) << std::hex << edit->Data[0];
+    // The release: the same key with the previous-state and transition bits.
+    EXPECT_EQ(edit->Data[1], GetParam().Down | 0xC0000000u) << std::hex << edit->Data[1];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeyData,
+    ::testing::Values(KeyDataCase{"AltKeypadEnter", Qt::Key_Enter, Qt::AltModifier | Qt::KeypadModifier, 0x211C0001u},
+                      KeyDataCase{"Enter", Qt::Key_Return, Qt::NoModifier, 0x001C0001u},
+                      KeyDataCase{"KeypadEnter", Qt::Key_Enter, Qt::KeypadModifier, 0x011C0001u},
+                      KeyDataCase{"LetterA", Qt::Key_A, Qt::NoModifier, 0x001E0001u},
+                      KeyDataCase{"LetterZOfTheGermanLayout", Qt::Key_Z, Qt::NoModifier, 0x00150001u},
+                      KeyDataCase{"ArrowLeft", Qt::Key_Left, Qt::NoModifier, 0x014B0001u},
+                      KeyDataCase{"KeypadLeft", Qt::Key_Left, Qt::KeypadModifier, 0x004B0001u},
+                      KeyDataCase{"KeypadSeven", Qt::Key_7, Qt::KeypadModifier, 0x00470001u},
+                      KeyDataCase{"F10", Qt::Key_F10, Qt::NoModifier, 0x00440001u}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
 
 } // namespace
