@@ -1,5 +1,7 @@
 #include "platform/vcl/Forms.h"
 
+#include "platform/win/SysInfo.h"
+
 #include "platform/vcl/ActnList.h"
 #include "platform/vcl/ControlsQtAdapter.h"
 #include "platform/vcl/ExtCtrls.h"
@@ -7,6 +9,7 @@
 #include "platform/vcl/SysConst.h"
 #include "platform/win/CodePage.h"
 #include "platform/win/Kernel.h"
+#include "platform/win/SysInfo.h"
 #include "platform/win/User.h"
 
 #include <QApplication>
@@ -1003,6 +1006,29 @@ void TCustomForm::CMDialogKey(TMessage& Message) {
 
 TScreen::TScreen(TComponent* AOwner)
     : TComponent(AOwner), FIconFont(std::make_unique<TFont>()), FHintFont(std::make_unique<TFont>()) {}
+
+void NotifyThemeChanged() {
+    if (Screen == nullptr)
+        return;
+    // A form may close or free others while it handles the message: each is looked up anew.
+    std::vector<TCustomForm*> forms;
+    for (int32_t i = 0; i < Screen->CustomFormCount(); ++i)
+        forms.push_back(Screen->CustomForms(i));
+    for (TCustomForm* form : forms) {
+        bool alive = false;
+        for (int32_t i = 0; i < Screen->CustomFormCount() && !alive; ++i)
+            alive = Screen->CustomForms(i) == form;
+        if (alive)
+            form->Perform(win::WM_THEMECHANGED, 0, 0);
+    }
+}
+
+void SetVisualStyles(bool Enabled) {
+    if (win::VisualStylesEnabled() == Enabled)
+        return;
+    win::SetVisualStyles(Enabled);
+    NotifyThemeChanged();
+}
 
 TScreen::~TScreen() {
     if (QApplication::overrideCursor())

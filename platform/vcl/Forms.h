@@ -608,6 +608,11 @@ extern TScreen* Screen;
 void InitApplication();
 void DoneApplication();
 
+// The look changed: every form gets WM_THEMECHANGED, as the system tells its windows.
+// SetVisualStyles switches the visual styles and tells the forms when the setting changes.
+void NotifyThemeChanged();
+void SetVisualStyles(bool Enabled);
+
 // For tests: called with each modal form once it is shown, from inside its modal loop,
 // so that it can be answered (a key, a click, ModalResult).
 using TModalResponder = std::function<void(TCustomForm* Form)>;

@@ -72,6 +72,7 @@ constexpr UINT WM_CAPTURECHANGED = 0x0215;
 constexpr UINT WM_MOUSELEAVE = 0x02A3;
 constexpr UINT WM_PRINT = 0x0317;
 constexpr UINT WM_PRINTCLIENT = 0x0318;
+constexpr UINT WM_THEMECHANGED = 0x031A;
 
 // WM_ACTIVATE states.
 constexpr WPARAM WA_INACTIVE = 0;

@@ -4,6 +4,7 @@
 
 #include "platform/vcl/StdCtrls.h"
 #include "platform/win/Kernel.h"
+#include "platform/win/SysInfo.h"
 #include "platform/win/User.h"
 #include "platform/win/Windows.h"
 
@@ -414,6 +415,41 @@ TEST(FormTest, ADefaultPositionIsLeftToTheWindowSystemAndReadBack) {
     // Once shown, the program places the form.
     form.SetBounds(300, 200, 200, 100);
     EXPECT_EQ(form.Widget()->geometry().topLeft(), QPoint(308, 230));
+}
+
+} // namespace
+
+namespace {
+
+// Counts the theme changes that reach it.
+class TThemeForm : public vcl::TForm {
+public:
+    using vcl::TForm::TForm;
+    void Dispatch(vcl::TMessage& Message) override {
+        if (Message.Msg == win::WM_THEMECHANGED)
+            ++ThemeChanges;
+        vcl::TForm::Dispatch(Message);
+    }
+    int ThemeChanges = 0;
+};
+
+TEST(FormTest, AChangedLookReachesEveryFormAsAThemeChange) {
+    const bool before = win::VisualStylesEnabled();
+    TThemeForm shown(nullptr);
+    TThemeForm hidden(nullptr);
+    shown.Show();
+    vcl::SetVisualStyles(!before);
+    EXPECT_EQ(win::VisualStylesEnabled(), !before);
+    EXPECT_EQ(shown.ThemeChanges, 1);
+    EXPECT_EQ(hidden.ThemeChanges, 1);
+    // Setting what is set already tells nobody.
+    vcl::SetVisualStyles(!before);
+    EXPECT_EQ(shown.ThemeChanges, 1);
+    vcl::NotifyThemeChanged();
+    EXPECT_EQ(hidden.ThemeChanges, 2);
+    vcl::SetVisualStyles(before);
+    win::ResetVisualStyles();
+    shown.Hide();
 }
 
 } // namespace
