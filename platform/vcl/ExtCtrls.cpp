@@ -78,6 +78,14 @@ void TManualTimerClock::Stop(const void* Owner) {
     FSeries.erase(Owner);
 }
 
+std::optional<uint64_t> TManualTimerClock::NextDue() const {
+    std::optional<uint64_t> next;
+    for (const auto& [owner, series] : FSeries)
+        if (!next || series.Due < *next)
+            next = series.Due;
+    return next;
+}
+
 void TManualTimerClock::Advance(uint32_t Milliseconds) {
     uint64_t target = FNow + Milliseconds;
     for (;;) {

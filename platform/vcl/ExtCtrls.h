@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 
 namespace vcl {
@@ -47,6 +48,8 @@ public:
     uint64_t Now() const { return FNow; }
     bool Running(const void* Owner) const { return FSeries.count(Owner) != 0; }
     size_t RunningCount() const { return FSeries.size(); }
+    // When the next tick falls due; none while no timer runs.
+    std::optional<uint64_t> NextDue() const;
 
 private:
     struct Series {

@@ -1,6 +1,6 @@
 #include "controls/kxThreadTimer.h"
 
-#include "ManualTimerClock.h"
+#include "tests/fixtures/gui/ManualTimerClock.h"
 #include "platform/vcl/Forms.h"
 #include "platform/win/Kernel.h"
 
@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -476,6 +477,27 @@ TEST_F(DelayedCallTest, AFailingCallIsNotRepeatedAndLeavesNothingBehind) {
     EXPECT_NO_THROW(Clock.Advance(100));
     EXPECT_EQ(calls, 1);
     ExpectAllGone();
+}
+
+} // namespace
+
+namespace {
+
+// A TTimer of the class library and a delayed call of the thread timer under one manual
+// time: each fires when the time reaches it, in the order of the time.
+TEST(ManualTime, MovesTheGuiTimersAndTheThreadTimersTogether) {
+    guitest::TManualTime time;
+    std::vector<std::string> fired;
+    vcl::TTimer timer(nullptr);
+    timer.SetInterval(30);
+    timer.OnTimer = [&](vcl::TObject*) { fired.push_back("timer@" + std::to_string(time.Now())); };
+    timer.SetEnabled(true);
+    ExecuteTimerDelayed(50, [&] { fired.push_back("delayed@" + std::to_string(time.Now())); }, nullptr);
+    time.Advance(100);
+    EXPECT_EQ(fired, (std::vector<std::string>{"timer@30", "delayed@50", "timer@60", "timer@90"}));
+    EXPECT_EQ(time.Now(), 100u);
+    EXPECT_EQ(time.Thread().Now(), 100u);
+    EXPECT_EQ(time.Thread().WindowTimers(), 0u);
 }
 
 } // namespace
