@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -119,7 +121,8 @@ TEST(FileDialogs, AClientGuidMustBeAGuid) {
 class DialogRuns : public ::testing::Test {
 protected:
     DialogRuns() {
-        FFolder = std::filesystem::temp_directory_path() / "kx-dialog-runs";
+        // ctest runs the tests side by side, each in a process of its own.
+        FFolder = std::filesystem::temp_directory_path() / ("kx-dialog-runs-" + std::to_string(::getpid()));
         std::filesystem::remove_all(FFolder);
         std::filesystem::create_directories(FFolder);
         for (const char* name : {"brief.txt", "notiz.log", "bild.jpg"})

@@ -1,10 +1,13 @@
 #include "controls/kxSound.h"
 
 #include "Runtime/kxRegistry.h"
+#include "platform/win/Registry.h"
 #include "platform/win/Sound.h"
 #include "platform/win/User.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -18,11 +21,18 @@ namespace {
 // desktop's players.
 class SoundSchemeTest : public ::testing::Test {
 protected:
-    void SetUp() override { win::SetSoundSink(&Sink); }
+    // A user hive of this process's own: ctest runs the tests side by side.
+    void SetUp() override {
+        win::RegistryLocation location = win::DefaultRegistryLocation();
+        location.UserDir = (std::filesystem::temp_directory_path() / ("kx-sound-hive-" + std::to_string(::getpid())))
+                               .string();
+        std::filesystem::create_directories(location.UserDir);
+        win::SetRegistryLocation(location);
+        win::SetSoundSink(&Sink);
+    }
     void TearDown() override {
         win::SetSoundSink(nullptr);
-        TkxRegistry registry;
-        registry.DeleteKey("\\AppEvents");
+        win::SetRegistryLocation(win::DefaultRegistryLocation());
     }
 
     static void SetCurrent(const std::string& Event, const std::string& Value, bool Expand = false) {
@@ -36,7 +46,9 @@ protected:
 
     // A sound file that exists (the player is the recorder).
     static std::string SoundFile(const std::string& Name) {
-        const std::filesystem::path dir = std::filesystem::temp_directory_path() / "kx-sound-scheme";
+        // ctest runs the tests side by side, each in a process of its own.
+        const std::filesystem::path dir =
+            std::filesystem::temp_directory_path() / ("kx-sound-scheme-" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir);
         std::ofstream(dir / Name) << "RIFF";
         return (dir / Name).string();
