@@ -127,6 +127,22 @@ std::string SafeFileName(const std::string& Name) {
     return valid;
 }
 
+// The lines of Text (ended by CR, LF or CR LF; a final line end makes no empty line),
+// as the string list's Text setter reads them.
+void AddLines(std::string_view Text, vcl::TStrings& Lines) {
+    Lines.BeginUpdate();
+    size_t at = 0;
+    while (at < Text.size()) {
+        int32_t length = int32_t(std::min<size_t>(Text.size() - at, 0x7FFFFFFF));
+        bool found = false;
+        int32_t consumed = length;
+        int32_t line = FindLineEnd(Text.data() + at, consumed, found);
+        Lines.Add(std::string(Text.substr(at, size_t(line))));
+        at += size_t(consumed);
+    }
+    Lines.EndUpdate();
+}
+
 std::string LastComponent(const std::string& Path) {
     size_t slash = Path.find_last_of("/\\");
     return slash == std::string::npos ? Path : Path.substr(slash + 1);
@@ -427,7 +443,7 @@ void TkxMessage::StorePart(TkxMsgDecoder* Decoder, const std::string& Folder, co
         part->ContentType = type;
         part->ContentTransfer = transfer;
         part->CharSet = own ? Decoder->Headers.CharSet() : CharSet;
-        part->Body.SetText(body.DataString());
+        AddLines(body.DataString(), part->Body);
         break;
     }
     case mptAttachment:
