@@ -13,18 +13,23 @@
 
 namespace {
 
-TkxNetAccComponent* Component() {
-    static TkxNetAccComponent* component = [] {
-        kxNetAccInitialization();
-        return new TkxNetAccComponent(nullptr);
-    }();
-    return component;
-}
+TkxNetAccComponent* GComponent = nullptr;
 
 } // namespace
 
+// The units start from main, after every unit's own objects exist; one component holds
+// the stack for all inputs.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    kxNetAccInitialization();
+    GComponent = new TkxNetAccComponent(nullptr);
+    std::atexit([] {
+        delete GComponent;
+        kxNetAccFinalization();
+    });
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-    Component();
     std::string text(reinterpret_cast<const char*>(Data), Size);
     try {
         TkxIPv4Address address = GStack->TextToAddress(text);

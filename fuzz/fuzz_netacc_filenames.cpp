@@ -11,15 +11,15 @@
 #include <string>
 #include <string_view>
 
-namespace {
-const bool kUnits = [] {
+
+// The units start from main, after every unit's own objects exist.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
     kxNetAccInitialization();
-    return true;
-}();
+    std::atexit(kxNetAccFinalization);
+    return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-    (void)kUnits;
     std::string_view all(reinterpret_cast<const char*>(Data), Size);
     size_t a = all.find('\n');
     size_t b = a == std::string_view::npos ? a : all.find('\n', a + 1);

@@ -22,15 +22,16 @@ std::string Folder() {
     return folder;
 }
 
-const bool kUnits = [] {
-    kxNetAccInitialization();
-    return true;
-}();
-
 } // namespace
 
+// The units start from main, after every unit's own objects exist.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    kxNetAccInitialization();
+    std::atexit(kxNetAccFinalization);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-    (void)kUnits;
     if (Size < 1)
         return 0;
     std::string text(reinterpret_cast<const char*>(Data) + 1, Size - 1);
