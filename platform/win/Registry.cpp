@@ -22,6 +22,7 @@
 #include <mutex>
 #include <optional>
 #include <pwd.h>
+#include <random>
 #include <sstream>
 #include <sys/stat.h>
 #include <thread>
@@ -138,6 +139,9 @@ DWORD errorOfSqlite(int rc) {
         return ERROR_BADDB;
     case SQLITE_NOMEM:
         return ERROR_NOT_ENOUGH_MEMORY;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return ERROR_BUSY;
     default:
         return ERROR_REGISTRY_IO_FAILED;
     }
@@ -871,20 +875,58 @@ void makeDirs(const std::string& utf8, mode_t mode) {
             ::mkdir(utf8.substr(0, pos).c_str(), mode);
 }
 
+// The user hive's files are the user's alone (its -wal and -shm files take the hive
+// file's mode). A folder that others may look into is the user's choice: it is named
+// once per run, not changed.
+void keepPrivate(const std::string& dir, const std::string& path) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0)
+        ::close(fd);
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        struct stat st;
+        const std::string file = path + suffix;
+        if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            (st.st_mode & 077) != 0)
+            ::chmod(file.c_str(), st.st_mode & 0700);
+    }
+    static std::mutex warnedMutex;
+    static auto* warned = new std::vector<std::string>;
+    struct stat st;
+    std::lock_guard<std::mutex> lock(warnedMutex);
+    if (::stat(dir.c_str(), &st) == 0 && (st.st_mode & 077) != 0 &&
+        std::find(warned->begin(), warned->end(), dir) == warned->end()) {
+        warned->push_back(dir);
+        std::fprintf(stderr,
+                     "velanti: the registry folder %s may be read by other users (mode %04o); the hive files in it "
+                     "are kept private, but the folder should be 0700\n",
+                     dir.c_str(), unsigned(st.st_mode & 07777));
+    }
+}
+
+// WAL frames after which a commit checkpoints the hive and truncates its -wal file, so
+// that the file stays bounded however busy the hive is.
+constexpr int kCheckpointFrames = 1000;
+constexpr int64_t kWalSizeLimit = 4 << 20;
+
 // One hive: its database (absent when the file neither exists nor may be created) and
-// whether this process may write it. HKEY_CURRENT_USER's runs in WAL mode; the machine's
-// hive keeps a rollback journal, so that users who may not write its folder can still
-// read it.
+// whether this process may write it. Both hives run in WAL mode where the folder allows
+// it. Writers of several processes take turns: a write begins immediate, and a busy hive
+// is waited for in short, jittered steps for as long as the caller allows (then
+// ERROR_BUSY). The machine's hive keeps its -wal and -shm files, so that users who may
+// not write its folder can still read it.
 class Hive {
 public:
-    Hive(bool machine, const std::string& dirAnsi, bool forceReadOnly) : FMachine(machine) {
+    Hive(bool machine, const std::string& dirAnsi, bool forceReadOnly, int busyMs) : FMachine(machine), FBusyMs(busyMs) {
         const std::string dir = AnsiToUtf8(dirAnsi);
         const std::string path = dir + "/" + (machine ? kMachineHiveFile : kUserHiveFile);
         if (!forceReadOnly) {
             makeDirs(dir, machine ? 0755 : 0700);
             bool fileOk = !pathExists(path) || ::access(path.c_str(), W_OK) == 0;
-            if (fileOk && ::access(dir.c_str(), W_OK) == 0)
+            if (fileOk && ::access(dir.c_str(), W_OK) == 0) {
+                if (!machine)
+                    keepPrivate(dir, path);
                 FWritable = open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+            }
         }
         if (!FDb && pathExists(path))
             open(path, SQLITE_OPEN_READONLY);
@@ -1100,11 +1142,21 @@ public:
         touch(id);
     }
 
+    // A write begins: the caller's allowance for a busy hive counts from here.
+    void startWrite() { FWriteSince = std::chrono::steady_clock::now(); }
     void begin() { FDb->exec("BEGIN IMMEDIATE"); }
+    // Whether a write that met a busy hive may try again, after giving way to the other
+    // writer for a moment.
+    bool giveWay() {
+        if (std::chrono::steady_clock::now() - FWriteSince >= std::chrono::milliseconds(FBusyMs))
+            return false;
+        pause(4);
+        return true;
+    }
     void commit() { FDb->exec("COMMIT"); }
     void rollback() { sqlite3_exec(FDb->handle(), "ROLLBACK", nullptr, nullptr, nullptr); }
     void flush() {
-        if (FDb && FWritable && !FMachine)
+        if (FDb && FWritable)
             sqlite3_wal_checkpoint_v2(FDb->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     }
 
@@ -1118,7 +1170,7 @@ private:
             return false;
         }
         auto database = std::make_unique<Database>(db);
-        sqlite3_busy_timeout(db, 10000);
+        sqlite3_busy_handler(db, &Hive::onBusy, this);
         try {
             if (flags & SQLITE_OPEN_READWRITE)
                 prepareSchema(*database);
@@ -1154,51 +1206,103 @@ private:
             }
             db.exec("COMMIT");
         }
-        setJournalMode(db, FMachine ? "delete" : "wal");
+        startWrite();
+        setWalMode(db);
         db.exec(FMachine ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
+        db.exec(("PRAGMA journal_size_limit=" + std::to_string(kWalSizeLimit)).c_str());
+        if (FMachine) {
+            int persist = 1;
+            sqlite3_file_control(db.handle(), "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+        }
+        sqlite3_wal_hook(db.handle(), &Hive::onCommit, nullptr);
     }
 
     // Changing the journal mode does not wait for a busy database (two programs making a
-    // new hive at once), so it is tried again for as long as the busy timeout.
-    static void setJournalMode(Database& db, const std::string& mode) {
-        const std::string change = "PRAGMA journal_mode=" + mode;
-        for (int attempt = 0;; ++attempt) {
+    // new hive at once), so it is tried again while the caller allows. A file system
+    // without shared memory keeps the rollback journal.
+    void setWalMode(Database& db) {
+        for (;;) {
             {
                 auto current = db.prepare("PRAGMA journal_mode");
-                if (current.step() && current.bytes(0) == mode)
+                if (current.step() && current.bytes(0) == "wal")
                     return;
             }
-            int rc = sqlite3_exec(db.handle(), change.c_str(), nullptr, nullptr, nullptr);
-            if ((rc & 0xFF) == SQLITE_BUSY && attempt < 1000) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                continue;
+            sqlite3_stmt* stmt = nullptr;
+            int rc = sqlite3_prepare_v2(db.handle(), "PRAGMA journal_mode=wal", -1, &stmt, nullptr);
+            if (rc == SQLITE_OK) {
+                rc = sqlite3_step(stmt);
+                rc = rc == SQLITE_ROW ? SQLITE_OK : rc;
             }
+            sqlite3_finalize(stmt);
+            if ((rc & 0xFF) == SQLITE_BUSY && giveWay())
+                continue;
             if (rc != SQLITE_OK)
                 fail(errorOfSqlite(rc));
+            return;
         }
     }
 
+    static void pause(int maxMs) {
+        static thread_local std::minstd_rand jitter{std::random_device{}()};
+        std::this_thread::sleep_for(std::chrono::microseconds(100 + jitter() % (unsigned(maxMs) * 1000)));
+    }
+
+    // Waits in short steps of random length, so that two writers polling one hive do not
+    // fall into step, until the caller's allowance is spent.
+    static int onBusy(void* self, int count) {
+        auto* hive = static_cast<Hive*>(self);
+        auto now = std::chrono::steady_clock::now();
+        if (count == 0)
+            hive->FWaitSince = now;
+        if (now - hive->FWaitSince >= std::chrono::milliseconds(hive->FBusyMs))
+            return 0;
+        pause(count < 10 ? 1 : 4);
+        return 1;
+    }
+
+    // Checkpoints once the -wal file has grown, truncating it; a checkpoint that cannot
+    // finish now is left to a later commit.
+    static int onCommit(void*, sqlite3* db, const char* name, int frames) {
+        if (frames >= kCheckpointFrames)
+            sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+        return SQLITE_OK;
+    }
+
     bool FMachine;
+    int FBusyMs;
+    std::chrono::steady_clock::time_point FWaitSince;
+    std::chrono::steady_clock::time_point FWriteSince = std::chrono::steady_clock::now();
     bool FWritable = false;
     std::unique_ptr<Database> FDb;
     std::unique_ptr<ComputedTree> FTree;
 };
 
-// Runs a write in one transaction of a hive.
+// Runs a write in one transaction of a hive; a transaction that finds the hive busy
+// where no waiting helps (another writer's snapshot moved on) rolls back, gives way and
+// runs again while the caller allows.
 template <typename F> auto inTransaction(Hive& hive, F&& work) {
-    hive.begin();
-    try {
-        if constexpr (std::is_void_v<decltype(work())>) {
-            work();
-            hive.commit();
-        } else {
-            auto result = work();
-            hive.commit();
-            return result;
+    hive.startWrite();
+    for (;;) {
+        try {
+            hive.begin();
+            try {
+                if constexpr (std::is_void_v<decltype(work())>) {
+                    work();
+                    hive.commit();
+                    return;
+                } else {
+                    auto result = work();
+                    hive.commit();
+                    return result;
+                }
+            } catch (...) {
+                hive.rollback();
+                throw;
+            }
+        } catch (const RegFailure& f) {
+            if (f.code != LONG(ERROR_BUSY) || !hive.giveWay())
+                throw;
         }
-    } catch (...) {
-        hive.rollback();
-        throw;
     }
 }
 
@@ -1250,14 +1354,15 @@ const RegistryLocation& location() {
 Hive& userHive() {
     State& s = state();
     if (!s.user)
-        s.user = std::make_unique<Hive>(false, location().UserDir, false);
+        s.user = std::make_unique<Hive>(false, location().UserDir, false, location().BusyMilliseconds);
     return *s.user;
 }
 
 Hive& machineHive() {
     State& s = state();
     if (!s.machine)
-        s.machine = std::make_unique<Hive>(true, location().MachineDir, location().MachineReadOnly);
+        s.machine =
+            std::make_unique<Hive>(true, location().MachineDir, location().MachineReadOnly, location().BusyMilliseconds);
     return *s.machine;
 }
 

@@ -165,6 +165,9 @@ struct RegistryLocation {
     // Refuses every write to HKEY_LOCAL_MACHINE whatever its file allows, as for a user
     // without administrator rights (the installer's or a test's choice).
     bool MachineReadOnly = false;
+    // How long a call waits for a hive that another process is writing before it gives
+    // ERROR_BUSY.
+    int BusyMilliseconds = 10000;
     // Content types in the mime.types format, then shared-mime-info globs2 files; earlier
     // files win.
     std::vector<std::string> MimeTypesFiles;

@@ -1,7 +1,7 @@
 // The second writer of the two-process registry and profile tests: writes many values
 // while the test's other process writes its own, and reports the first failure.
 //
-//   concurrent_writer registry <user hive folder> <machine hive folder> <prefix> <count>
+//   concurrent_writer registry <user hive folder> <machine hive folder> <prefix> <count> [HKLM]
 //   concurrent_writer ini <file> <prefix> <count>
 //
 // Both processes wait for the file "<start file>" named by KX_WRITER_START to appear, so
@@ -35,10 +35,10 @@ int failed(const std::string& what, long code) {
 
 // Each value in its own short open-write-close, as settings code does it; every tenth
 // also makes a sub-key, so that both processes add keys below one parent.
-int writeRegistry(const std::string& prefix, int count) {
+int writeRegistry(HKEY root, const std::string& prefix, int count) {
     for (int i = 0; i < count; ++i) {
         HKEY key = nullptr;
-        LONG rc = RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Concurrent", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+        LONG rc = RegCreateKeyExA(root, "Software\\Concurrent", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
                                   &key, nullptr);
         if (rc != ERROR_SUCCESS)
             return failed("RegCreateKeyExA", rc);
@@ -72,18 +72,19 @@ int writeIni(const std::string& file, const std::string& prefix, int count) {
 
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (mode == "registry" && argc == 6) {
+    if (mode == "registry" && (argc == 6 || argc == 7)) {
         RegistryLocation loc;
         loc.UserDir = argv[2];
         loc.MachineDir = argv[3];
         SetRegistryLocation(loc);
         waitForStart();
-        return writeRegistry(argv[4], std::atoi(argv[5]));
+        HKEY root = argc == 7 && std::string(argv[6]) == "HKLM" ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+        return writeRegistry(root, argv[4], std::atoi(argv[5]));
     }
     if (mode == "ini" && argc == 5) {
         waitForStart();
         return writeIni(argv[2], argv[3], std::atoi(argv[4]));
     }
-    std::fprintf(stderr, "usage: concurrent_writer registry USERDIR MACHINEDIR PREFIX COUNT | ini FILE PREFIX COUNT\n");
+    std::fprintf(stderr, "usage: concurrent_writer registry USERDIR MACHINEDIR PREFIX COUNT [HKLM] | ini FILE PREFIX COUNT\n");
     return 2;
 }
