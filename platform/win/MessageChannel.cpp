@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <atomic>
 #include <cerrno>
@@ -27,6 +28,9 @@ constexpr auto kStaleConnection = std::chrono::seconds(30);
 // receiver's backlog is full, writing a reply.
 constexpr auto kConnectBound = std::chrono::seconds(5);
 constexpr int kReplyWriteBoundMs = 1000;
+// A listener that stopped accepting at the descriptor limit looks again after this long,
+// for descriptors freed outside it.
+constexpr auto kAcceptRetry = std::chrono::seconds(1);
 
 std::atomic<int64_t> acceptedUidOverride{-1};
 
@@ -309,6 +313,10 @@ MessageListener::~MessageListener() {
         ::close(fd);
     }
     retire(FNotifier);
+    if (FRetryTimer) {
+        FRetryTimer->stop();
+        FRetryTimer->deleteLater();
+    }
     if (FFd >= 0)
         ::close(FFd);
 }
@@ -385,7 +393,7 @@ void MessageListener::watch(Connection& conn) {
 void MessageListener::CollectPollFds(std::vector<pollfd>& fds) const {
     if (FClosing)
         return;
-    if (FFd >= 0)
+    if (FFd >= 0 && accepting())
         fds.push_back({FFd, POLLIN, 0});
     for (const auto& [fd, conn] : FConnections) {
         if (!conn->dispatching)
@@ -413,6 +421,12 @@ void MessageListener::acceptPending() {
         if (fd < 0) {
             if (errno == EINTR)
                 continue;
+            // Without a free descriptor accept fails even when no one is waiting.
+            if ((errno == EMFILE || errno == ENFILE) && plainWait(FFd, POLLIN, 0) > 0) {
+                if (dropOldestIdle())
+                    continue;
+                pauseAccepting();
+            }
             break;
         }
         ucred cred{};
@@ -422,6 +436,7 @@ void MessageListener::acceptPending() {
             ::close(fd);
             continue;
         }
+        FPausedSince.reset();
         auto conn = std::make_shared<Connection>();
         conn->fd = fd;
         conn->seq = FNextSeq++;
@@ -435,6 +450,48 @@ void MessageListener::acceptPending() {
             break;
         serviceConnection(fd);
     }
+}
+
+// The connection accepted first of those that have not delivered a whole request.
+bool MessageListener::dropOldestIdle() {
+    auto oldest = FConnections.end();
+    for (auto it = FConnections.begin(); it != FConnections.end(); ++it)
+        if (!it->second->dispatching && !it->second->postReady &&
+            (oldest == FConnections.end() || it->second->seq < oldest->second->seq))
+            oldest = it;
+    if (oldest == FConnections.end())
+        return false;
+    retire(oldest->second->notifier);
+    ::close(oldest->first);
+    FConnections.erase(oldest);
+    return true;
+}
+
+bool MessageListener::accepting() const {
+    return !FPausedSince || Clock::now() - *FPausedSince >= kAcceptRetry;
+}
+
+void MessageListener::pauseAccepting() {
+    FPausedSince = Clock::now();
+    if (!FNotifier)
+        return;
+    FNotifier->setEnabled(false);
+    if (!FRetryTimer) {
+        FRetryTimer = new QTimer;
+        FRetryTimer->setSingleShot(true);
+        QObject::connect(FRetryTimer, &QTimer::timeout, FRetryTimer, [this] { resumeAccepting(); });
+    }
+    FRetryTimer->start(std::chrono::duration_cast<std::chrono::milliseconds>(kAcceptRetry));
+}
+
+void MessageListener::resumeAccepting() {
+    if (!FPausedSince || FClosing)
+        return;
+    FPausedSince.reset();
+    if (FRetryTimer)
+        FRetryTimer->stop();
+    if (FNotifier)
+        FNotifier->setEnabled(true);
 }
 
 void MessageListener::dropStale() {
@@ -557,6 +614,7 @@ void MessageListener::finish(int fd) {
     retire(found->second->notifier);
     ::close(fd);
     FConnections.erase(found);
+    resumeAccepting(); // a descriptor is free again
     // A connection that ends without a frame no longer holds back later posts.
     drainPosts();
 }

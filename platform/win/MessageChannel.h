@@ -19,6 +19,7 @@
 #include <vector>
 
 class QSocketNotifier;
+class QTimer;
 
 namespace win {
 
@@ -84,7 +85,10 @@ ChannelOutcome PostRequest(const std::string& socketPath, const RequestHeader& h
 
 // The receiving end of one thread. It is serviced only on the thread that created it, and
 // is ended with Close(), which frees it once no call of it is running any more (a window
-// procedure called from it may end its thread's windows).
+// procedure called from it may end its thread's windows). At the process's descriptor
+// limit it drops the connection that has waited longest without a whole request; when
+// there is none it stops accepting (no busy loop) until a connection of its own ends, or
+// a second has passed for descriptors that something else frees.
 class MessageListener {
 public:
     // Answers a sent request; the payload holds exactly dataSize bytes (the handler may use
@@ -126,6 +130,10 @@ private:
     void finish(int fd);
     void dropStale();
     void drainPosts();
+    bool dropOldestIdle();
+    void pauseAccepting();
+    void resumeAccepting();
+    bool accepting() const;
 
     SendHandler FOnSend;
     PostHandler FOnPost;
@@ -135,6 +143,10 @@ private:
     bool FDraining = false;
     QSocketNotifier* FNotifier = nullptr;
     bool FUseEventLoop = false;
+    // At the descriptor limit with nothing to drop, the listener stops accepting until
+    // one of its connections ends (or, for descriptors freed elsewhere, a while later).
+    std::optional<std::chrono::steady_clock::time_point> FPausedSince;
+    QTimer* FRetryTimer = nullptr;
     bool FClosing = false;
     int FDepth = 0;
     std::map<int, std::shared_ptr<Connection>> FConnections;
