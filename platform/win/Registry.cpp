@@ -2274,8 +2274,9 @@ LONG RegQueryInfoKeyA(HKEY hKey, LPSTR lpClass, LPDWORD lpcchClass, LPDWORD, LPD
     });
 }
 
-// The export goes to a temporary file beside the target, which takes the name only when
-// it is complete: an interrupted save leaves no file under the name.
+// The export is written to a file without a name in the target's folder (O_TMPFILE) and
+// linked under the name only when complete, so that a save that dies leaves nothing; on a
+// file system without such files a hidden temporary file beside the target is renamed.
 LONG RegSaveKeyA(HKEY hKey, LPCSTR lpFile, const void*) {
     return guarded([&]() -> LONG {
         if (!lpFile || !*lpFile)
@@ -2289,27 +2290,40 @@ LONG RegSaveKeyA(HKEY hKey, LPCSTR lpFile, const void*) {
         std::string native;
         if (!MapPath(lpFile, native))
             fail(ERROR_PATH_NOT_FOUND);
-        if (pathExists(AnsiToUtf8(native)))
+        const std::string path = AnsiToUtf8(native);
+        if (pathExists(path))
             fail(ERROR_ALREADY_EXISTS);
         const size_t slash = native.rfind('/');
-        const std::string tempName = (slash == std::string::npos ? std::string() : native.substr(0, slash + 1)) + "." +
-                                     native.substr(slash + 1) + "." + RandomHex(16) + ".tmp";
-        const std::string tempPath = AnsiToUtf8(tempName);
-        int fd = OpenRegularFile(tempPath, O_WRONLY | O_CREAT | O_EXCL, 0666);
+        const std::string folder = slash == std::string::npos ? "." : native.substr(0, slash == 0 ? 1 : slash);
+        int fd = ::open(AnsiToUtf8(folder).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        const std::string tempName =
+            fd >= 0 ? std::string()
+                    : (slash == std::string::npos ? std::string() : native.substr(0, slash + 1)) + "." +
+                          native.substr(slash + 1) + "." + RandomHex(16) + ".tmp";
         if (fd < 0)
-            fail(FileErrorFromErrno(errno, tempName));
-        bool ok = WriteOpenFile(fd, text, "RegSaveKeyA", tempName) && ::fsync(fd) == 0;
-        int err = errno;
-        ok = ::close(fd) == 0 && ok;
-        if (!ok) {
-            ::unlink(tempPath.c_str());
-            fail(err == ENOSPC || err == EDQUOT ? ERROR_DISK_FULL : ERROR_CANTWRITE);
+            fd = OpenRegularFile(AnsiToUtf8(tempName), O_WRONLY | O_CREAT | O_EXCL, 0666);
+        if (fd < 0)
+            fail(FileErrorFromErrno(errno, native));
+        DWORD code = ERROR_SUCCESS;
+        bool linked = false;
+        if (!WriteOpenFile(fd, text, "RegSaveKeyA", native) || ::fsync(fd) != 0) {
+            code = errno == ENOSPC || errno == EDQUOT ? ERROR_DISK_FULL : ERROR_CANTWRITE;
+        } else if (tempName.empty()) {
+            const std::string self = "/proc/self/fd/" + std::to_string(fd);
+            linked = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+            if (!linked)
+                code = errno == EEXIST ? ERROR_ALREADY_EXISTS : FileErrorFromErrno(errno, native);
         }
-        if (!MoveFileExA(tempName.c_str(), native.c_str(), 0)) {
-            DWORD code = GetLastError();
-            ::unlink(tempPath.c_str());
+        if (::close(fd) != 0 && code == ERROR_SUCCESS)
+            code = ERROR_CANTWRITE;
+        if (code == ERROR_SUCCESS && !tempName.empty() && !MoveFileExA(tempName.c_str(), native.c_str(), 0))
+            code = GetLastError();
+        if (code != ERROR_SUCCESS && linked)
+            ::unlink(path.c_str());
+        if (code != ERROR_SUCCESS && !tempName.empty())
+            ::unlink(AnsiToUtf8(tempName).c_str());
+        if (code != ERROR_SUCCESS)
             fail(code);
-        }
         return ERROR_SUCCESS;
     });
 }

@@ -132,8 +132,9 @@ LONG RegQueryInfoKeyA(HKEY hKey, LPSTR lpClass, LPDWORD lpcchClass, LPDWORD lpRe
 // Sub-tree export and import in a text file of our own format (not a Windows hive file);
 // file names go through the file layer's path mapping.
 // Saving fails with ERROR_ALREADY_EXISTS when the file exists, as on Windows; computed
-// values are not saved. The export is written to a temporary file beside the target and
-// takes the name only when complete; it ends with a mark that counts its keys and values
+// values are not saved. The export is written to an unnamed file in the target's folder
+// (a hidden temporary file where the file system has none) and takes the name only when
+// complete; it ends with a mark that counts its keys and values
 // and carries a checksum. Restoring replaces the key's values and sub-keys with the file's
 // in one transaction; a damaged or cut-off file changes nothing (ERROR_REGISTRY_CORRUPT),
 // and so does one beyond Windows' limits (key names of 255 characters, value names of
