@@ -1684,6 +1684,7 @@ void TkxSpeedButton::GroupChanged(TMessage& Message) {
         FDown = false;
         FState = bsUp;
         Invalidate();
+        GroupReleased();
     }
     FAllowAllUp = sender->AllowAllUp();
 }
@@ -1769,7 +1770,7 @@ void TkxSpeedButton::AdjustSize() {
 }
 
 void TkxSpeedButton::UpdateTracking() {
-    if (!Enabled())
+    if (!Enabled() || !TracksMouse())
         return;
     // Tracking is a nicety: nothing that goes wrong here may stop the click.
     try {
@@ -2270,6 +2271,24 @@ void TkxTaskButton::DragDrop(TObject* Source, int32_t X, int32_t Y) {
 // ---- TkxCustomComboButton -----------------------------------------------------------
 
 TkxCustomComboButton::TkxCustomComboButton(TComponent* AOwner) : TkxSpeedButton(AOwner) {}
+
+void TkxCustomComboButton::GroupReleased() {
+    if (auto* action = dynamic_cast<TCustomAction*>(Action()))
+        action->SetChecked(false);
+}
+
+void TkxCustomComboButton::ActionChange(TObject* Sender, bool CheckDefaults) {
+    TGraphicControl::ActionChange(Sender, CheckDefaults);
+    auto* action = dynamic_cast<TCustomAction*>(Sender);
+    if (!action)
+        return;
+    if (!CheckDefaults || GroupIndex() == 0)
+        SetGroupIndex(action->GroupIndex());
+    TCustomImageList* images = action->ActionList() ? action->ActionList()->Images() : nullptr;
+    TBitmap picture;
+    if (Glyph()->Empty() && ImageListGlyph(images, action->ImageIndex(), 1, &picture))
+        SetGlyph(&picture);
+}
 
 void TkxCustomComboButton::SetCustom(bool Value) {
     if (FCustom == Value)

@@ -276,6 +276,10 @@ protected:
     vcl::TControlActionLinkClass GetActionLinkClass() const override;
 
     void UpdateTracking();
+    // Whether the mouse is followed for the hot look.
+    virtual bool TracksMouse() const { return true; }
+    // Another button of the group went down and released this one.
+    virtual void GroupReleased() {}
     uint32_t TextFlags() const;
     // The picture and caption into R with the button's settings.
     void PaintPictureAndCaption(vcl::TRect R, const vcl::TPoint& Offset, bool Transparent, bool Themed);
@@ -355,6 +359,11 @@ protected:
     void PaintClassic() override;
     void PaintThemed() override;
     void Paint() override;
+    // Only a flat combo button is hot under the mouse.
+    bool TracksMouse() const override { return Flat(); }
+    void GroupReleased() override;
+    // The action's group index, and its image as the picture when the button has none.
+    void ActionChange(vcl::TObject* Sender, bool CheckDefaults) override;
 
 private:
     void UpdateState();

@@ -8,6 +8,7 @@
 #include "tests/fixtures/CaseName.h"
 #include "tests/fixtures/gui/GuiHarness.h"
 
+#include "platform/vcl/ActnList.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
 
@@ -369,6 +370,33 @@ TEST(ComboButton, TheEllipsisOfA24PixelButtonIsThreeSquaresOf3Pixels6Apart) {
     EXPECT_EQ(corners[2].X - corners[0].X, 6);
     EXPECT_EQ(corners[0].X, 1 + 11 - 1);
     EXPECT_EQ(corners[0].Y, 2 + 9 - 1);
+}
+
+TEST_F(SpeedButtonTest, AComboButtonTakesItsActionsGroupAndPictureAndUnchecksItWhenReleased) {
+    TCustomImageList images(Form.get(), 16, 16);
+    TBitmap picture;
+    picture.SetSize(16, 16);
+    picture.Canvas()->Brush()->SetColor(clGreen);
+    picture.Canvas()->FillRect({0, 0, 16, 16});
+    images.Add(&picture, nullptr);
+    TActionList list(Form.get());
+    list.SetImages(&images);
+    auto* action = new TAction(Form.get());
+    action->SetActionList(&list);
+    action->SetGroupIndex(3);
+    action->SetImageIndex(0);
+    auto* combo = NewButton<TkxComboButton>(100, 24);
+    combo->SetAction(action);
+    EXPECT_EQ(combo->GroupIndex(), 3);
+    ASSERT_FALSE(combo->Glyph()->Empty());
+    EXPECT_EQ(combo->Glyph()->Width(), 16);
+    auto* other = NewButton(140, 24);
+    other->SetGroupIndex(3);
+    combo->SetDown(true);
+    action->SetChecked(true);
+    other->SetDown(true);
+    EXPECT_FALSE(combo->Down());
+    EXPECT_FALSE(action->Checked());
 }
 
 TEST_F(SpeedButtonTest, AClassicEllipsisButtonPaintsItsThreeSquaresInBlack) {
