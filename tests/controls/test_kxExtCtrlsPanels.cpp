@@ -456,6 +456,31 @@ INSTANTIATE_TEST_SUITE_P(
                       BevelCase{"Spacer", bsSpacer, {}, {}, {{5, 2}, {20, 20}}}),
     [](const auto& info) { return info.param.Name; });
 
+using GroupAndBevelLooks = LookTest<FormTest>;
+
+TEST_P(GroupAndBevelLooks, AnAutoGroupBoxIsRoundedWithVisualStylesAndSquareWithout) {
+    auto* box = Add<TkxGroupBox>(10, 10, 100, 60);
+    Show();
+    const QImage image = Area(box);
+    EXPECT_EQ(box->PaintLook(), GetParam().VisualStyles ? gbsWinXP : gbsSingle);
+    EXPECT_EQ(Opaque(image.pixel(50, 1)), Rgb(clBtnShadow));
+    EXPECT_EQ(Opaque(image.pixel(1, 1)) == Rgb(clBtnShadow), !GetParam().VisualStyles);
+}
+
+TEST_P(GroupAndBevelLooks, ABevelsShadowIsTheSchemesUnlessItsThemesAreOff) {
+    auto* themed = Add<TkxBevel>(10, 10, 50, 40);
+    auto* plain = Add<TkxBevel>(70, 10, 50, 40);
+    plain->SetThemesEnabled(false);
+    Show();
+    EXPECT_EQ(Opaque(Area(themed).pixel(0, 20)), Rgb(SchemeShadowColor()));
+    EXPECT_EQ(Opaque(Area(plain).pixel(0, 20)), Rgb(clBtnShadow));
+    EXPECT_EQ(SchemeShadowColor(), !GetParam().VisualStyles ? TColor(clBtnShadow)
+                                   : GetParam().Scheme >= 4 ? TColor(0x00D1B499)
+                                                            : TColor(0x009C9B92));
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, GroupAndBevelLooks, ::testing::ValuesIn(Looks()), LookName);
+
 // ---- Size grips ---------------------------------------------------------------------
 
 // A form that records the system commands it gets.
