@@ -6,10 +6,11 @@
 
 #include "platform/vcl/DBClient.h"
 
-class TDVClientDataSet : public vcl::TClientDataSet {
+// The thirteen events of the second set over any data set class; the UniDAC query of the
+// framework carries the same ones.
+template <class Base> class TDVSecondEvents : public Base {
 public:
-    explicit TDVClientDataSet(vcl::TComponent* AOwner) : vcl::TClientDataSet(AOwner) {}
-    ~TDVClientDataSet() override { DestroyCursor(); }
+    using Base::Base;
 
     vcl::TDataSetNotifyEvent DVAfterOpen;
     vcl::TDataSetNotifyEvent DVBeforeInsert;
@@ -26,20 +27,35 @@ public:
     vcl::TDataSetNotifyEvent DVOnCalcFields;
 
 protected:
-    void DoAfterOpen() override;
-    void DoBeforeInsert() override;
-    void DoBeforeEdit() override;
-    void DoAfterEdit() override;
-    void DoBeforePost() override;
-    void DoAfterPost() override;
-    void DoBeforeCancel() override;
-    void DoAfterCancel() override;
-    void DoBeforeDelete() override;
-    void DoAfterScroll() override;
-    void DoBeforeScroll() override;
-    void DoOnNewRecord() override;
-    void DoOnCalcFields() override;
+    // clang-format off
+    void DoAfterOpen() override { Base::DoAfterOpen(); Fire(DVAfterOpen); }
+    void DoBeforeInsert() override { Base::DoBeforeInsert(); Fire(DVBeforeInsert); }
+    void DoBeforeEdit() override { Base::DoBeforeEdit(); Fire(DVBeforeEdit); }
+    void DoAfterEdit() override { Base::DoAfterEdit(); Fire(DVAfterEdit); }
+    void DoBeforePost() override { Base::DoBeforePost(); Fire(DVBeforePost); }
+    void DoAfterPost() override { Base::DoAfterPost(); Fire(DVAfterPost); }
+    void DoBeforeCancel() override { Base::DoBeforeCancel(); Fire(DVBeforeCancel); }
+    void DoAfterCancel() override { Base::DoAfterCancel(); Fire(DVAfterCancel); }
+    void DoBeforeDelete() override { Base::DoBeforeDelete(); Fire(DVBeforeDelete); }
+    void DoAfterScroll() override { Base::DoAfterScroll(); Fire(DVAfterScroll); }
+    void DoBeforeScroll() override { Base::DoBeforeScroll(); Fire(DVBeforeScroll); }
+    void DoOnNewRecord() override { Base::DoOnNewRecord(); Fire(DVOnNewRecord); }
+    void DoOnCalcFields() override { Base::DoOnCalcFields(); Fire(DVOnCalcFields); }
+    // clang-format on
 
+private:
+    void Fire(const vcl::TDataSetNotifyEvent& Event) {
+        if (Event)
+            Event(this);
+    }
+};
+
+class TDVClientDataSet : public TDVSecondEvents<vcl::TClientDataSet> {
+public:
+    explicit TDVClientDataSet(vcl::TComponent* AOwner) : TDVSecondEvents<vcl::TClientDataSet>(AOwner) {}
+    ~TDVClientDataSet() override { DestroyCursor(); }
+
+protected:
     vcl::TDataPacket DoGetRecords(int32_t Count, int32_t& RecsOut, int32_t Options, const std::string& CommandText,
                                   vcl::TParams* Params) override;
 };

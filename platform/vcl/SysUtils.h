@@ -131,6 +131,12 @@ public:
     using Exception::Exception;
 };
 
+// A checked cast of an object to a class it is not of.
+class EInvalidCast : public Exception {
+public:
+    using Exception::Exception;
+};
+
 // A failed Assert; the message is the assertion's text.
 class EAssertionFailed : public Exception {
 public:

@@ -1,0 +1,51 @@
+// The framework's traced data sets over both access families (every statement opened,
+// executed or prepared goes to the diagnosis log when its SQL switch is on, and every failing
+// one with its text whatever the switches say), the empty connection and transaction classes
+// of the UniDAC provider, the classification of database errors, and the routines that copy
+// values between fields and parameters.
+#pragma once
+
+#include "database/DVClientDataSet.h"
+#include "platform/db/SqlExpr.h"
+#include "platform/db/Uni.h"
+
+#include <exception>
+#include <string>
+
+// Errors of the drivers are classified by their kind; only other exceptions by their text.
+bool IsPrimaryKeyException(const std::exception& E);
+bool IsUniqueException(const std::exception& E);
+bool IsLockException(const std::exception& E);
+
+class TDVSQLDataSet : public db::TSQLDataSet {
+public:
+    explicit TDVSQLDataSet(vcl::TComponent* AOwner) : db::TSQLDataSet(AOwner) {}
+    ~TDVSQLDataSet() override { DestroyCursor(); }
+
+    bool InTrace = false;
+};
+
+class TDVUniQuery : public TDVSecondEvents<db::TUniQuery> {
+public:
+    explicit TDVUniQuery(vcl::TComponent* AOwner) : TDVSecondEvents<db::TUniQuery>(AOwner) {}
+    ~TDVUniQuery() override { DestroyCursor(); }
+
+    bool InTrace = false;
+};
+
+class TDVUniSQL : public db::TUniSQL {
+public:
+    explicit TDVUniSQL(vcl::TComponent* AOwner) : db::TUniSQL(AOwner) {}
+
+    bool InTrace = false;
+};
+
+class TDVUniConnection : public db::TUniConnection {
+public:
+    using db::TUniConnection::TUniConnection;
+};
+
+class TDVUniTransaction : public db::TUniTransaction {
+public:
+    using db::TUniTransaction::TUniTransaction;
+};
