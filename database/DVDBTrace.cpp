@@ -3,6 +3,8 @@
 #include "Runtime/kxStr.h"
 #include "platform/db/Driver.h"
 
+#include <cmath>
+
 namespace {
 
 bool ContainsText(const std::string& Text, const char* Part) {
@@ -35,4 +37,155 @@ bool IsLockException(const std::exception& E) {
                kind == db::ErrorKind::Deadlock;
     }
     return ContainsText(E.what(), "LOCK");
+}
+
+// ---------------------------------------------------------------------------------------
+// Field and parameter routines
+
+namespace {
+
+bool IsUniParam(const vcl::TParam* P) {
+    return dynamic_cast<const db::TUniParam*>(P) != nullptr;
+}
+
+template <class T, class Read, class Write> void CopyIfDifferent(vcl::TField* D, const T& Value, Read read, Write write) {
+    if (D->IsNull() || !(read(D) == Value))
+        write(D, Value);
+}
+
+} // namespace
+
+std::string TrimNullByteFromMemo(const std::string& Text) {
+    size_t end = Text.find_last_not_of('\0');
+    return end == std::string::npos ? std::string() : Text.substr(0, end + 1);
+}
+
+void AssignFieldValue(vcl::TField* D, const vcl::TField* S) {
+    using namespace vcl;
+    if (S->IsNull()) {
+        D->Clear();
+        return;
+    }
+    auto asText = [](const TField* f) { return f->AsString(); };
+    auto setText = [](TField* f, const std::string& v) { f->SetAsString(v); };
+    auto asDateTime = [](const TField* f) { return f->AsDateTime(); };
+    auto setDateTime = [](TField* f, TDateTime v) { f->SetAsDateTime(v); };
+    switch (S->DataType()) {
+    case ftString:
+    case ftWideString:
+    case ftBlob:
+    case ftLargeint:
+        CopyIfDifferent(D, S->AsString(), asText, setText);
+        break;
+    case ftSmallint:
+    case ftWord:
+    case ftInteger:
+    case ftAutoInc:
+        CopyIfDifferent(
+            D, S->AsInteger(), [](const TField* f) { return f->AsInteger(); },
+            [](TField* f, int32_t v) { f->SetAsInteger(v); });
+        break;
+    case ftFloat:
+    case ftCurrency:
+        CopyIfDifferent(
+            D, S->AsFloat(), [](const TField* f) { return f->AsFloat(); },
+            [](TField* f, double v) { f->SetAsFloat(v); });
+        break;
+    case ftBCD:
+    case ftFMTBcd:
+        // Exactly: a double would judge a change of a large decimal equal.
+        CopyIfDifferent(
+            D, S->AsBCD(), [](const TField* f) { return f->AsBCD(); }, [](TField* f, const TBcd& v) { f->SetAsBCD(v); });
+        break;
+    case ftBoolean:
+        CopyIfDifferent(
+            D, S->AsBoolean(), [](const TField* f) { return f->AsBoolean(); },
+            [](TField* f, bool v) { f->SetAsBoolean(v); });
+        break;
+    case ftDate:
+        CopyIfDifferent(D, TDateTime(std::trunc(S->AsDateTime())), asDateTime, setDateTime);
+        break;
+    case ftTime:
+    case ftDateTime:
+    case ftTimeStamp:
+        CopyIfDifferent(D, S->AsDateTime(), asDateTime, setDateTime);
+        break;
+    case ftMemo:
+    case ftWideMemo:
+        CopyIfDifferent(D, TrimNullByteFromMemo(S->AsString()), asText, setText);
+        break;
+    default:
+        CopyIfDifferent(
+            D, S->AsVariant(), [](const TField* f) { return f->AsVariant(); },
+            [](TField* f, const Variant& v) { f->SetAsVariant(v); });
+        break;
+    }
+}
+
+void ParamDataType(vcl::TParam* P, vcl::TFieldType Type) {
+    // The UniDAC parameter's own setter is the virtual one.
+    P->SetDataType(Type);
+}
+
+void DateTimeToParam(vcl::TParam* P, vcl::TDateTime Value) {
+    if (IsUniParam(P)) {
+        P->SetDataType(vcl::ftDateTime);
+        P->SetAsDateTime(Value);
+    } else {
+        P->SetAsSQLTimeStamp(vcl::DateTimeToSQLTimeStamp(Value));
+    }
+}
+
+void AssignParamValue(vcl::TParam* P, const vcl::TField* F) {
+    using namespace vcl;
+    if (!F)
+        return;
+    TFieldType type = F->DataType();
+    bool memo = type == ftMemo || type == ftWideMemo || type == ftFmtMemo;
+    if (type == ftFixedChar || type == ftFixedWideChar)
+        type = ftFixedChar;
+    else if (memo && F->Size() > 255)
+        type = ftString;
+    ParamDataType(P, type);
+    bool temporal = type == ftDate || type == ftTime || type == ftDateTime || type == ftTimeStamp;
+    if (F->IsNull())
+        P->Clear();
+    else if (temporal)
+        // As stored: the field's variant of a stamp that is no date would be Null.
+        P->SetData(type, F->StoredValue());
+    else if (IsUniParam(P) || F->DataType() != ftWideString)
+        P->SetValue(F->AsVariant());
+    else
+        P->SetAsString(F->AsString());
+    bool text = F->DataType() == ftString || F->DataType() == ftWideString;
+    P->SetSize(text ? F->Size() : F->DataSize());
+    if (F->DataType() == ftBCD || F->DataType() == ftFMTBcd)
+        P->SetNumericScale(F->Size());
+    P->SetBound(true);
+}
+
+bool FieldChanged(const vcl::TField* F) {
+    using namespace vcl;
+    try {
+        Variant old = F->OldValue();
+        if (old.IsNull())
+            return !F->IsNull();
+        if (F->IsNull())
+            return true;
+        switch (F->DataType()) {
+        case ftBlob:
+        case ftMemo:
+        case ftWideMemo:
+        case ftGraphic:
+        case ftFmtMemo:
+        case ftTimeStamp:
+        case ftDateTime:
+            // Bytes and time stamps exactly, as stored (a variant's date-time is coarser).
+            return !(F->DataSet()->OldFieldValue(F) == F->StoredValue());
+        default:
+            return !(old == F->AsVariant());
+        }
+    } catch (const Exception&) {
+        return true;
+    }
 }

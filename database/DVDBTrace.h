@@ -8,6 +8,7 @@
 #include "database/DVClientDataSet.h"
 #include "platform/db/SqlExpr.h"
 #include "platform/db/Uni.h"
+#include "platform/vcl/DB.h"
 
 #include <exception>
 #include <string>
@@ -16,6 +17,19 @@
 bool IsPrimaryKeyException(const std::exception& E);
 bool IsUniqueException(const std::exception& E);
 bool IsLockException(const std::exception& E);
+
+// Copies S's value into D only when it differs (so an unchanged record stays unmodified);
+// a null S clears D.
+void AssignFieldValue(vcl::TField* D, const vcl::TField* S);
+// A field's type, value and size into a parameter, marked bound; nothing for no field. A
+// date-time or time-stamp field binds its stored value as it is.
+void AssignParamValue(vcl::TParam* P, const vcl::TField* F);
+void DateTimeToParam(vcl::TParam* P, vcl::TDateTime Value);
+void ParamDataType(vcl::TParam* P, vcl::TFieldType Type);
+// Whether the field's value differs from its old value (an error while comparing counts as
+// a change).
+bool FieldChanged(const vcl::TField* F);
+std::string TrimNullByteFromMemo(const std::string& Text);
 
 class TDVSQLDataSet : public db::TSQLDataSet {
 public:
