@@ -1,17 +1,25 @@
-// The package's dialogs: the common dialogs (open, font, find and replace) on one base
-// class and the Vista-style file dialogs, all on the class library's one back end (Qt's
-// own file dialog, QFontDialog and small find and replace windows).
+// The package's dialogs: the message boxes (the flag word, the box form and the family of
+// calls), the common dialogs (open, font, find and replace) on one base class and the
+// Vista-style file dialogs, all on the class library's one back end (Qt's own file
+// dialog, QFontDialog and small find and replace windows).
 #pragma once
 
+#include "controls/kxJPEG.h"
+
+#include "Runtime/kxMsgHook.h"
 #include "platform/vcl/Classes.h"
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Forms.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/win/Windows.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QWidget;
@@ -408,3 +416,199 @@ public:
 protected:
     std::unique_ptr<TkxCustomFileDialog> CreateFileDialog() override;
 };
+
+// ---- Message boxes ------------------------------------------------------------------
+
+// The flag word's button sets (bits 0 to 3).
+constexpr uint32_t MB_OK = 0x0;
+constexpr uint32_t MB_OKCANCEL = 0x1;
+constexpr uint32_t MB_ABORTRETRYIGNORE = 0x2;
+constexpr uint32_t MB_YESNOCANCEL = 0x3;
+constexpr uint32_t MB_YESNO = 0x4;
+constexpr uint32_t MB_RETRYCANCEL = 0x5;
+constexpr uint32_t MB_YESYESALLNONOALL = 0x6;
+constexpr uint32_t MB_YESNONOALL = 0x7;
+constexpr uint32_t MB_YESYESALLNOALL = 0x8;
+constexpr uint32_t MB_YESYESALLNO = 0x9;
+constexpr uint32_t MB_YESYESALLNONOALLCANCEL = 0xA;
+constexpr uint32_t MB_YESNONOALLCANCEL = 0xB;
+constexpr uint32_t MB_YESYESALLNOALLCANCEL = 0xC;
+constexpr uint32_t MB_YESYESALLNOCANCEL = 0xD;
+constexpr uint32_t MB_CANCELONLY = 0xE;
+constexpr uint32_t MB_NOBUTTONS = 0xF;
+// Icon kinds (bits 4 to 7); MB_ICONERROR comes with the runtime's message hook.
+constexpr uint32_t MB_ICONMASK = 0xF0;
+constexpr uint32_t MB_ICONQUESTION = 0x20;
+constexpr uint32_t MB_ICONWARNING = 0x30;
+constexpr uint32_t MB_ICONINFORMATION = 0x40;
+constexpr uint32_t MB_ICONAPP = 0x50;
+constexpr uint32_t MB_ICONDEBUG = 0x60;
+constexpr uint32_t MB_ICONWINLOGO = 0x80;
+constexpr uint32_t MB_ICONSMILE = 0x90;
+constexpr uint32_t MB_ICONNEWMAIL = 0xA0;
+constexpr uint32_t MB_ICONSTCLAUS = 0xB0;
+constexpr uint32_t MB_ICONCHRISTMAS = 0xC0;
+constexpr uint32_t MB_ICONPASSWORD = 0xD0;
+constexpr uint32_t MB_ICONPASSERROR = 0xE0;
+constexpr uint32_t MB_ICONBIRTHDAY = 0xF0;
+constexpr uint32_t MB_DEFBUTTON1 = 0x000;
+constexpr uint32_t MB_DEFBUTTON2 = 0x100;
+constexpr uint32_t MB_DEFBUTTON3 = 0x200;
+constexpr uint32_t MB_DEFBUTTON4 = 0x300;
+constexpr uint32_t MB_DEFBUTTON5 = 0x400;
+constexpr uint32_t MB_SYSTEMMODAL = 0x1000;
+constexpr uint32_t MB_TASKMODAL = 0x2000;
+constexpr uint32_t MB_NOFOCUS = 0x8000;
+constexpr uint32_t MB_ALERTMSG = 0x00100000;
+constexpr uint32_t MB_FLATMSG = 0x01000000;
+constexpr uint32_t MB_DESKTOPMSG = 0x02000000;
+constexpr uint32_t MB_HTMLMSG = 0x04000000;
+constexpr uint32_t MB_TABCOLUMNS = 0x08000000;
+constexpr uint32_t MB_INPUTQRY_SAVEINPUT = 0x10000000;
+constexpr uint32_t MB_NEVERSHOWAGAIN = 0xF0000000;
+
+// Modal results beside the class library's: 9 help without help context, 10 Yes to all,
+// 11 No to all.
+constexpr int32_t mrMsgHelp = 9;
+constexpr int32_t mrMsgYesToAll = 10;
+constexpr int32_t mrMsgNoToAll = 11;
+
+// One button of a button set: component name, caption, result and marks.
+struct TkxMsgButton {
+    const char* Name;
+    const vcl::TResStringRec* Caption;
+    int32_t CaptionId;
+    int32_t Result;
+    bool Default;
+    bool Cancel;
+};
+// The buttons of the flag word's set, left to right (the help button not among them).
+const std::vector<TkxMsgButton>& MsgBoxButtons(uint32_t Flags);
+// Whether the flag word asks for a help button (bits 12 to 15 exactly MB_HELP).
+bool MsgBoxHasHelp(uint32_t Flags);
+// The button that Escape presses: the set's explicit Cancel button when it has one, else
+// its first Cancel-marked button; -1 for a set without buttons.
+int32_t MsgBoxEscapeIndex(uint32_t Flags);
+// The buttons (help included) in tab order: the one chosen by the default-button bits
+// first, then those right of it, then those left of it; a choice the row does not have
+// leaves the plain order.
+std::vector<int32_t> MsgBoxTabOrder(uint32_t Flags);
+
+uint32_t GetMBIconType(uint32_t Flags);
+// The sound of the icon kind (fallback beep on); kinds without one beep MB_OK.
+void MsgBeep(uint32_t Flags);
+// The flag word of the class library's dialog type and buttons.
+uint32_t _GetMsgBoxType(vcl::TMsgDlgType DlgType, vcl::TMsgDlgButtons Buttons);
+
+class TkxCheckBox;
+class TkxDialogExpandButton;
+class TkxLabel;
+class TkxHtmlLabel;
+class TkxButton;
+
+// The box behind every message: built in code and sized around its texts.
+class TfrmMsgBox : public vcl::TForm {
+public:
+    TfrmMsgBox(win::HWND Owner, const std::string& Caption, const std::string& Headline, const std::string& Text,
+               const std::string& Details, uint32_t Flags, int32_t X, int32_t Y, int32_t HelpContext,
+               int32_t DisplayTime);
+    ~TfrmMsgBox() override;
+
+    // The modal result; with Fade the box fades to 50 of 255 after 20 s without mouse
+    // movement over it and comes back at the next movement.
+    int32_t Execute(bool Fade);
+    virtual void SetMouseMoveHandler(vcl::TMouseMoveEvent Handler);
+
+    bool IsFlatMsg() const { return FFlat; }
+    bool IsDesktopMsg() const { return FDesktop; }
+    bool IsChristmasMsg() const { return FChristmas; }
+    bool IsVistaMsg() const { return FVista; }
+    bool IsThemedMsg() const { return FScheme == 4 || FScheme == 5; }
+    uint8_t Scheme() const { return FScheme; }
+    win::HWND OwnerWindow() const { return FOwnerWnd; }
+    int32_t ButtonBandHeight() const { return FBandHeight; }
+
+    // The buttons in creation order (the help button last).
+    const std::vector<TkxButton*>& Buttons() const { return FButtons; }
+    TkxCheckBox* NeverShowAgain() const { return FNeverShowAgain; }
+    TkxDialogExpandButton* ExpandButton() const { return FExpandButton; }
+    vcl::TImage* Picture() const { return FPicture; }
+    bool DetailsShown() const;
+    void ShowDetails(bool Show);
+
+    // The box's text (columns aligned, details after it) and the whole report.
+    std::string TextCopy() const;
+    std::string ReportCopy() const;
+    // Put them on the clipboard; the package's text 64984 is raised when it cannot open.
+    void CopyText();
+    void CopyReport();
+
+protected:
+    void CreateParams(vcl::TCreateParams& Params) override;
+    void KeyDown(uint16_t& Key, vcl::TShiftState Shift) override;
+
+private:
+    void BuildPicture(int32_t& X, int32_t& Y, int32_t& W, int32_t& H);
+    TkxLabel* NewLabel(const std::string& Text, int32_t X, int32_t Y, bool Bold);
+    void BuildButtons(int32_t BY, int32_t& W, int32_t& H);
+    void PaintBox(vcl::TObject* Sender);
+    void HelpClick(vcl::TObject* Sender);
+    void CloseNote(vcl::TObject* Sender);
+
+    win::HWND FOwnerWnd;
+    uint32_t FFlags;
+    std::string FHeadline;
+    bool FFlat = false;
+    bool FDesktop = false;
+    bool FChristmas = false;
+    bool FVista = false;
+    uint8_t FScheme = 0;
+    int32_t FBandHeight = 0;
+    int32_t FDisplayTime = 0;
+    vcl::TImage* FPicture = nullptr;
+    std::unique_ptr<TJPGImage> FBanner;
+    TkxLabel* FHeadlineLabel = nullptr;
+    vcl::TControl* FTextLabel = nullptr;
+    vcl::TControl* FColumnLabel = nullptr;
+    std::string FColumn0;
+    std::string FColumn1;
+    std::string FText;
+    TkxHtmlLabel* FDetailsLabel = nullptr;
+    std::string FDetails;
+    TkxCheckBox* FNeverShowAgain = nullptr;
+    TkxDialogExpandButton* FExpandButton = nullptr;
+    std::vector<TkxButton*> FButtons;
+    vcl::TTimer* FNoteTimer = nullptr;
+    vcl::TTimer* FFadeTimer = nullptr;
+    int32_t FMinWidth = 0;
+};
+
+// The message-box family; results negated when the never-show box was ticked.
+int32_t MsgBoxEx(win::HWND Owner, const std::string& Caption, const std::string& Headline, const std::string& Text,
+                 const std::string& Details, uint32_t Flags, vcl::TPoint Position, int32_t HelpContext);
+int32_t MsgBox(const std::string& Text);
+int32_t MsgBox(const std::string& Text, uint32_t Flags, int32_t HelpContext = 0);
+int32_t MsgBox(std::string_view Format, std::initializer_list<vcl::TVarRec> Args, uint32_t Flags);
+void MsgError(const std::string& Text);
+void MsgError(const std::string& Headline, const std::string& Text, const std::string& Details);
+void MsgError(std::string_view Format, std::initializer_list<vcl::TVarRec> Args);
+void MsgWarn(const std::string& Text);
+void MsgWarn(const std::string& Headline, const std::string& Text);
+void MsgWarn(std::string_view Format, std::initializer_list<vcl::TVarRec> Args);
+int32_t MessageDlg(const std::string& Msg, vcl::TMsgDlgType DlgType, vcl::TMsgDlgButtons Buttons, int32_t HelpContext);
+void ShowMessage(const std::string& Msg);
+
+// For callers that may ask once per timer tick: a second box is not opened while one of
+// the same guard is open. Ask answers the box's result, or NotAsked while one is open.
+class TkxMsgBoxGuard {
+public:
+    static constexpr int32_t NotAsked = 0;
+    int32_t Ask(const std::function<int32_t()>& ShowBox);
+    bool Open() const { return FOpen; }
+
+private:
+    bool FOpen = false;
+};
+
+// Unit start: the runtime's message boxes become this unit's box.
+void kxDialogsInitialization();

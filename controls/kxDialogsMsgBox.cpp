@@ -1,0 +1,857 @@
+// kxDialogs, the message boxes: the flag word's tables, the box form and the family of
+// calls that show it.
+#include "controls/kxDialogs.h"
+
+#include "controls/kxButtons.h"
+#include "controls/kxCheckBox.h"
+#include "controls/kxDialogStr.h"
+#include "controls/kxExtCtrls.h"
+#include "controls/kxGraphics.h"
+#include "controls/kxLabels.h"
+#include "controls/kxSound.h"
+#include "controls/kxXPUtils.h"
+
+#include "Runtime/kxMsgHook.h"
+#include "Runtime/kxSysUtils.h"
+#include "platform/vcl/Clipbrd.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/Messages.h"
+#include "platform/win/Gdi.h"
+#include "platform/win/Sound.h"
+#include "platform/win/User.h"
+
+#include <algorithm>
+#include <array>
+
+using namespace vcl;
+
+// ---- Tables -------------------------------------------------------------------------
+
+namespace {
+
+const TkxMsgButton bOKPlain{"btnOK", &SMsgDlgOKPlain, 64977, 1, true, true};
+const TkxMsgButton bOK{"btnOK", &SMsgDlgOK, 64976, 1, true, false};
+const TkxMsgButton bCancel{"btnCancel", &SMsgDlgCancel, 64996, 2, false, true};
+const TkxMsgButton bAbort{"btnAbort", &SMsgDlgCancel, 64996, 3, true, false};
+const TkxMsgButton bRetry{"btnRetry", &SMsgDlgRetry, 64978, 4, false, false};
+const TkxMsgButton bRetryDefault{"btnRetry", &SMsgDlgRetry, 64978, 4, true, false};
+const TkxMsgButton bIgnore{"btnIgnore", &SMsgDlgIgnore, 65004, 5, false, true};
+const TkxMsgButton bYes{"btnYes", &SMsgDlgYes, 64980, 6, true, false};
+const TkxMsgButton bNo{"btnNo", &SMsgDlgNo, 65006, 7, false, false};
+const TkxMsgButton bNoCancel{"btnNo", &SMsgDlgNo, 65006, 7, false, true};
+const TkxMsgButton bYesToAll{"btnYesToAll", &SMsgDlgYesToAll, 64981, 10, false, false};
+const TkxMsgButton bYesAll{"btnYesAll", &SMsgDlgYesToAll, 64981, 10, false, false};
+const TkxMsgButton bNoToAll{"btnNoToAll", &SMsgDlgNoToAll, 65007, 11, false, false};
+const TkxMsgButton bNoToAllCancel{"btnNoToAll", &SMsgDlgNoToAll, 65007, 11, false, true};
+const TkxMsgButton bCancelOnly{"btnCancel", &SMsgDlgCancelPlain, 64997, 2, true, true};
+const TkxMsgButton bHelp{"btnHelp", &SMsgDlgHelp, 65003, mrMsgHelp, true, true};
+
+const std::array<std::vector<TkxMsgButton>, 16> kButtonSets = {{
+    {bOKPlain},
+    {bOK, bCancel},
+    {bAbort, bRetry, bIgnore},
+    {bYes, bNo, bCancel},
+    {bYes, bNoCancel},
+    {bRetryDefault, bCancel},
+    {bYes, bYesToAll, bNoCancel, bNoToAllCancel},
+    {bYes, bNo, bNoToAllCancel},
+    {bYes, bYesToAll, bNoToAllCancel},
+    {bYes, bYesToAll, bNoCancel},
+    {bYes, bYesToAll, bNoCancel, bNoToAllCancel, bCancel},
+    {bYes, bNo, bNoToAll, bCancel},
+    {bYes, bYesToAll, bNoToAllCancel, bCancel},
+    {bYes, bYesAll, bNo, bCancel},
+    {bCancelOnly},
+    {},
+}};
+
+// The picture's kind: none, a system icon, the application's, a package icon or the banner.
+struct TIconKind {
+    uintptr_t SystemIcon;
+    const char* Resource;
+    int32_t Sound; // -1: the plain beep
+};
+
+TIconKind IconKindOf(uint32_t Flags) {
+    switch (GetMBIconType(Flags)) {
+    case MB_ICONERROR:
+        return {win::IDI_ERROR, nullptr, 18};
+    case MB_ICONQUESTION:
+        return {win::IDI_QUESTION, nullptr, 19};
+    case MB_ICONWARNING:
+        return {win::IDI_WARNING, nullptr, 16};
+    case MB_ICONINFORMATION:
+        return {win::IDI_INFORMATION, nullptr, 15};
+    case MB_ICONAPP:
+        return {win::IDI_APPLICATION, nullptr, 0};
+    case MB_ICONDEBUG:
+        return {0, "MBICO_DEBUG", 0};
+    case MB_ICONWINLOGO:
+        return {win::IDI_WINLOGO, nullptr, 0};
+    case MB_ICONSMILE:
+        return {0, "MBICO_SMILE", 0};
+    case MB_ICONNEWMAIL:
+        return {0, "MBICO_NEWMAIL", 4};
+    case MB_ICONSTCLAUS:
+        return {0, "MBICO_STCLAUS", 0};
+    case MB_ICONCHRISTMAS:
+        return {0, "MBJPG_CHRISTMAS", -1};
+    case MB_ICONPASSWORD:
+        return {0, "MBICO_PASSWORD", 0};
+    case MB_ICONPASSERROR:
+        return {0, "MBICO_PASSERROR", 18};
+    case MB_ICONBIRTHDAY:
+        return {0, "MBICO_BIRTHDAY", -1};
+    default:
+        return {0, nullptr, -1};
+    }
+}
+
+int32_t HalfScreenWidth() {
+    win::HDC screen = win::GetDC(0);
+    const int32_t width = win::GetDeviceCaps(screen, win::HORZRES) / 2;
+    win::ReleaseDC(0, screen);
+    return width;
+}
+
+std::string Repeat(char C, size_t N) {
+    return std::string(N, C);
+}
+
+std::vector<std::string> SplitLines(const std::string& Text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = Text.find('\n', start);
+        std::string line = Text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+        if (end == std::string::npos)
+            return lines;
+        start = end + 1;
+    }
+}
+
+std::string JoinLines(const std::vector<std::string>& Lines) {
+    std::string out;
+    for (size_t i = 0; i < Lines.size(); ++i) {
+        if (i > 0)
+            out += "\r\n";
+        out += Lines[i];
+    }
+    return out;
+}
+
+size_t LongestLine(const std::string& Text) {
+    size_t longest = 0;
+    for (const std::string& line : SplitLines(Text))
+        longest = std::max(longest, line.size());
+    return longest;
+}
+
+std::string TrimRightBlanks(std::string Text) {
+    while (!Text.empty() && (static_cast<unsigned char>(Text.back()) <= 32 || Text.back() == '\xA0'))
+        Text.pop_back();
+    return Text;
+}
+
+std::string WithoutAccelerators(const std::string& Caption) {
+    std::string out;
+    for (char c : Caption)
+        if (c != '&')
+            out += c;
+    return out;
+}
+
+// The modal boxes open now, innermost last, for the owner of a box opened from a box.
+std::vector<TfrmMsgBox*>& OpenBoxes() {
+    static std::vector<TfrmMsgBox*> boxes;
+    return boxes;
+}
+
+} // namespace
+
+const std::vector<TkxMsgButton>& MsgBoxButtons(uint32_t Flags) {
+    return kButtonSets[Flags & MB_BUTTONSETMASK];
+}
+
+bool MsgBoxHasHelp(uint32_t Flags) {
+    return (Flags & MB_HELPMASK) == MB_HELP;
+}
+
+int32_t MsgBoxEscapeIndex(uint32_t Flags) {
+    const std::vector<TkxMsgButton>& buttons = MsgBoxButtons(Flags);
+    for (size_t i = 0; i < buttons.size(); ++i)
+        if (buttons[i].Cancel && buttons[i].Result == 2)
+            return int32_t(i);
+    for (size_t i = 0; i < buttons.size(); ++i)
+        if (buttons[i].Cancel)
+            return int32_t(i);
+    return -1;
+}
+
+std::vector<int32_t> MsgBoxTabOrder(uint32_t Flags) {
+    const int32_t count = int32_t(MsgBoxButtons(Flags).size()) + (MsgBoxHasHelp(Flags) ? 1 : 0);
+    const int32_t chosen = int32_t((Flags & MB_DEFBUTTONMASK) >> 8);
+    std::vector<int32_t> order;
+    const int32_t first = chosen >= 1 && chosen <= 4 && chosen < count ? chosen : 0;
+    for (int32_t i = first; i < count; ++i)
+        order.push_back(i);
+    for (int32_t i = 0; i < first; ++i)
+        order.push_back(i);
+    return order;
+}
+
+uint32_t GetMBIconType(uint32_t Flags) {
+    return (Flags & 0xFF) - (Flags & 0xF);
+}
+
+void MsgBeep(uint32_t Flags) {
+    const int32_t sound = IconKindOf(Flags).Sound;
+    if (sound < 0)
+        win::MessageBeep(win::MB_OK);
+    else
+        PlaySound(sound, true);
+}
+
+uint32_t _GetMsgBoxType(TMsgDlgType DlgType, TMsgDlgButtons Buttons) {
+    uint32_t set = 0;
+    const TMsgDlgButtons b = Buttons - TMsgDlgButtons{mbAll, mbHelp};
+    auto has = [&](std::initializer_list<TMsgDlgBtn> List) {
+        for (TMsgDlgBtn x : List)
+            if (!b.Contains(x))
+                return false;
+        return true;
+    };
+    const bool cancel = b.Contains(mbCancel) || b.Contains(mbAbort);
+    if (Buttons.Empty())
+        set = 15;
+    else if (Buttons == TMsgDlgButtons{mbYes, mbNo, mbCancel})
+        set = 3;
+    else if (Buttons == TMsgDlgButtons{mbYes, mbYesToAll, mbNo, mbNoToAll, mbCancel})
+        set = 10;
+    else if (Buttons == TMsgDlgButtons{mbOK, mbCancel})
+        set = 1;
+    else if (Buttons == TMsgDlgButtons{mbAbort, mbRetry, mbIgnore})
+        set = 2;
+    else if (Buttons == TMsgDlgButtons{mbAbort, mbIgnore})
+        set = 5;
+    else if (has({mbYes, mbYesToAll, mbNo}) && cancel)
+        set = 13;
+    else if (has({mbYes, mbNoToAll, mbNo}) && cancel)
+        set = 11;
+    else if (has({mbOK}) && cancel)
+        set = 1;
+    else if (has({mbRetry, mbIgnore}) && cancel)
+        set = 2;
+    else if (has({mbYes, mbNo}) && cancel)
+        set = 3;
+    else if (has({mbYes, mbNo}))
+        set = 4;
+    else if (has({mbRetry}) && cancel)
+        set = 5;
+    else if (Buttons == TMsgDlgButtons{mbCancel} || Buttons == TMsgDlgButtons{mbAbort})
+        set = 14;
+    switch (DlgType) {
+    case mtWarning:
+        return set | MB_ICONWARNING;
+    case mtError:
+        return set | MB_ICONERROR;
+    case mtInformation:
+        return set | MB_ICONINFORMATION;
+    case mtConfirmation:
+        return set | MB_ICONQUESTION;
+    case mtCustom:
+        return set | MB_ICONWINLOGO;
+    }
+    return set;
+}
+
+// ---- TfrmMsgBox ---------------------------------------------------------------------
+
+TfrmMsgBox::TfrmMsgBox(win::HWND Owner, const std::string& Caption, const std::string& Headline,
+                       const std::string& Text, const std::string& Details, uint32_t Flags, int32_t X, int32_t Y,
+                       int32_t HelpContext, int32_t DisplayTime)
+    : TForm(Application, 0), FOwnerWnd(Owner), FFlags(Flags), FHeadline(Headline), FDisplayTime(DisplayTime) {
+    // 1. Looks, font, position and caption.
+    const int32_t version = GetWindowsVersion();
+    FFlat = (Flags & (MB_DESKTOPMSG | MB_FLATMSG)) != 0;
+    FDesktop = (Flags & MB_DESKTOPMSG) != 0;
+    FChristmas = GetMBIconType(Flags) == MB_ICONCHRISTMAS;
+    FVista = ((FDesktop || !FFlat) && version >= 15) || FChristmas;
+    FScheme = (FDesktop || !FFlat) && !FChristmas && version >= 15 ? GetWindowsScheme() : 0;
+    LoadDefaultFont(Font());
+    SetPosition(poDesigned);
+    SetHelpContext(HelpContext);
+    if (FDesktop || (Flags & MB_TOPMOST) != 0)
+        SetFormStyle(fsStayOnTop);
+    SetKeyPreview(true);
+    SetCaption(!Caption.empty() ? Caption : (Application != nullptr ? Application->Title() : std::string()));
+    SetBorderStyle(FFlat ? bsNone : bsDialog);
+    if (FChristmas)
+        SetColor(0xD7DCBD);
+    else if (IsThemedMsg())
+        SetColor(clWindow);
+    OnPaint = [this](TObject* Sender) { PaintBox(Sender); };
+
+    int32_t W = 250, H = 70;
+    X = 10;
+    Y = 10;
+    // 2. The flat look's title line.
+    if (FFlat) {
+        auto* title = new TkxLabel(this);
+        title->SetParent(this);
+        title->SetBounds(10, 4, 38, 13);
+        title->Font()->SetStyle({fsBold});
+        title->SetCaption(this->Caption());
+        Y = title->Top() + title->Height() + 10;
+    }
+    // 4. Picture.
+    BuildPicture(X, Y, W, H);
+
+    // 5. A themed HTML text's bold start becomes the headline.
+    std::string headline = Headline;
+    std::string text = Text;
+    if (IsThemedMsg() && (Flags & MB_HTMLMSG) != 0 && headline.empty() && text.rfind("<b>", 0) == 0) {
+        const size_t end = text.find("</b>\r\n\r\n");
+        if (end != std::string::npos) {
+            headline = text.substr(3, end - 3);
+            text = text.substr(end + 8);
+        }
+    }
+    FHeadline = headline;
+
+    // 6. Headline.
+    if (!headline.empty() && headline != "\x1B") {
+        FHeadlineLabel = NewLabel(headline, X, Y, true);
+        if (IsThemedMsg()) {
+            FHeadlineLabel->Font()->SetStyle({});
+            FHeadlineLabel->Font()->SetHeight(-16);
+            FHeadlineLabel->Font()->SetColor(0x99362F);
+        }
+        FHeadlineLabel->SetBounds(X, Y, FHeadlineLabel->Width(), FHeadlineLabel->Height());
+        Y += FHeadlineLabel->Height() + Canvas()->TextHeight("Wg") / 2;
+        W = std::max(W, FHeadlineLabel->Left() + FHeadlineLabel->Width() + 10);
+    }
+
+    // 7. Text, in two columns with MB_TABCOLUMNS.
+    FText = text;
+    TRect rect{X, Y, X, Y};
+    std::string first = text;
+    if ((Flags & MB_TABCOLUMNS) != 0) {
+        std::vector<std::string> c0, c1;
+        for (const std::string& line : SplitLines(text)) {
+            const size_t tab = line.find('\t');
+            c0.push_back(tab == std::string::npos ? line : line.substr(0, tab));
+            c1.push_back(tab == std::string::npos ? std::string() : line.substr(tab + 1));
+        }
+        FColumn0 = JoinLines(c0);
+        FColumn1 = JoinLines(c1);
+        first = FColumn0;
+    }
+    if (!text.empty()) {
+        if ((Flags & MB_HTMLMSG) != 0) {
+            auto* label = new TkxHtmlLabel(this);
+            label->SetParent(this);
+            label->SetTransparent(true);
+            label->SetCaption(first);
+            label->SetLeft(X);
+            label->SetTop(Y);
+            FTextLabel = label;
+        } else {
+            TkxLabel* label = NewLabel(first, X, Y, false);
+            if (FChristmas) {
+                label->Font()->SetColor(0xC2EEFF);
+                label->SetShadowPos(spRightBottom);
+                label->SetShadowColor(ShadeColor(0xC2EEFF, 65));
+            }
+            FTextLabel = label;
+        }
+        rect = FTextLabel->BoundsRect();
+        if ((Flags & MB_TABCOLUMNS) != 0) {
+            TkxLabel* second = NewLabel(FColumn1, X + FTextLabel->Width(), Y, false);
+            FColumnLabel = second;
+            rect = second->BoundsRect();
+            rect.Left = X;
+        }
+    } else if (FHeadlineLabel != nullptr) {
+        rect.Bottom -= Canvas()->TextHeight("Wg");
+    }
+    // 8.
+    W = std::max(W, rect.Right + 10);
+    H = std::max(H, rect.Bottom + 40);
+
+    // 9. Details.
+    if (!Details.empty()) {
+        bool hidden = Details.rfind(":hidden:", 0) == 0;
+        FDetails = hidden ? Details.substr(8) : Details;
+        FDetailsLabel = new TkxHtmlLabel(this);
+        FDetailsLabel->SetParent(this);
+        FDetailsLabel->SetTransparent(true);
+        FDetailsLabel->SetCaption(FDetails);
+        FDetailsLabel->SetLeft(X);
+        FDetailsLabel->SetTop(rect.Bottom + 3);
+        FDetailsLabel->SetVisible(false);
+        if (hidden)
+            FDetailsLabel->SetTag(1);
+    }
+
+    // 11. to 16. The buttons, the never-show box and the expander.
+    int32_t BY = H - 27 + (FVista ? 2 : 0) - (FFlat ? 2 : 0);
+    if (Flags >= MB_NEVERSHOWAGAIN) {
+        FNeverShowAgain = new TkxCheckBox(this);
+        FNeverShowAgain->SetName("cbxNeverShowAgain");
+        FNeverShowAgain->SetParent(this);
+        FNeverShowAgain->SetBounds(10, 74, 228, 17);
+        FNeverShowAgain->SetTransparent(true);
+        FNeverShowAgain->SetCaption(LoadResString(SMsgDlgNeverShowAgain));
+        FNeverShowAgain->HandleNeeded();
+        H += FNeverShowAgain->Height();
+        W = std::max(W, FNeverShowAgain->Width() + 2 * FNeverShowAgain->Left());
+    }
+    if (FDetailsLabel != nullptr) {
+        FExpandButton = new TkxDialogExpandButton(this);
+        FExpandButton->SetName("ExpandButton");
+        FExpandButton->SetParent(this);
+        FExpandButton->SetTransparent(true);
+        FExpandButton->SetCaption(LoadResString(FNeverShowAgain != nullptr ? SMsgDlgDetailsAlt : SMsgDlgDetails));
+        FExpandButton->SetLeft(5);
+        FExpandButton->SetTop(BY);
+        FExpandButton->HandleNeeded();
+        FExpandButton->SetVisible(FDetailsLabel->Tag() == 0);
+        FExpandButton->OnClick = [this](TObject*) { ShowDetails(FExpandButton->Checked()); };
+    }
+    BuildButtons(BY, W, H);
+
+    // 17. Sizes; a desktop note stands in the work area's lower right corner.
+    SetClientWidth(W);
+    const bool noButtons = FButtons.empty();
+    if (FDesktop && noButtons) {
+        H -= 13;
+        // The note closes itself after its display time; Escape closes it at once.
+        FNoteTimer = new TTimer(this);
+        FNoteTimer->SetEnabled(false);
+        FNoteTimer->SetInterval(uint32_t(std::max(1, FDisplayTime)));
+        FNoteTimer->OnTimer = [this](TObject* Sender) { CloseNote(Sender); };
+    }
+    SetClientHeight(H);
+    if (FDesktop) {
+        const TRect work = Screen != nullptr ? Screen->WorkAreaRect() : TRect{0, 0, 1024, 768};
+        SetBounds(work.Right - Width(), work.Bottom - Height(), Width(), Height());
+    } else if (X < 0 && Y < 0) {
+        SetPosition(poScreenCenter);
+    }
+    // 18.
+    FMinWidth = ClientWidth();
+    Constraints()->SetMinWidth(Width());
+    Constraints()->SetMinHeight(Height());
+    FBandHeight = FVista ? H - (BY - 3) : 0;
+    if (FNeverShowAgain != nullptr) {
+        FNeverShowAgain->SetTop(H - FNeverShowAgain->Height() - 1 - (FFlat ? 3 : 0));
+        if (FFlat)
+            FNeverShowAgain->SetStyle(5);
+        FNeverShowAgain->SetTabOrder(6000);
+    }
+    if (FExpandButton != nullptr)
+        FExpandButton->SetTabOrder(5000);
+    // 19.
+    if ((Flags & MB_ALERTMSG) != 0)
+        MsgBeep(Flags);
+}
+
+TfrmMsgBox::~TfrmMsgBox() = default;
+
+void TfrmMsgBox::BuildPicture(int32_t& X, int32_t& Y, int32_t& W, int32_t& H) {
+    const TIconKind kind = IconKindOf(FFlags);
+    if (kind.SystemIcon == 0 && kind.Resource == nullptr) {
+        X = 10;
+        return;
+    }
+    FPicture = new TImage(this);
+    FPicture->SetName("imgMsg");
+    FPicture->SetParent(this);
+    FPicture->SetBounds(10, 10, 32, 32);
+    FPicture->SetCenter(true);
+    FPicture->SetTransparent(true);
+    try {
+        if (FChristmas) {
+            // The banner is painted by the form (see PaintBox); the picture keeps its place.
+            FBanner = GetJPEGResource(kind.Resource);
+            FPicture->SetBounds(0, 0, FBanner->Width(), FBanner->Height());
+            Y = FPicture->Top() + FPicture->Height();
+            X = 10;
+            W = std::max(W, FPicture->Width());
+            return;
+        }
+        auto icon = std::make_unique<TIcon>();
+        if (kind.Resource != nullptr)
+            icon->LoadFromResourceName(0, kind.Resource);
+        else
+            icon->SetHandle(win::LoadIconA(0, kind.SystemIcon));
+        FPicture->Picture()->SetGraphic(icon.get());
+    } catch (const EResNotFound&) {
+        // A missing picture leaves the place empty; the message still shows.
+    }
+    X = 55;
+    FPicture->SetTop(Y);
+    if (IsThemedMsg())
+        H += 10;
+}
+
+TkxLabel* TfrmMsgBox::NewLabel(const std::string& Text, int32_t X, int32_t Y, bool Bold) {
+    auto* label = new TkxLabel(this);
+    label->SetParent(this);
+    label->SetShowAccelChar(false);
+    label->SetTransparent(true);
+    label->SetWordWrap(true);
+    label->SetAutoSize(false);
+    if (Bold)
+        label->Font()->SetStyle({fsBold});
+    TRect r;
+    CalcRect(Text, label->Font(), win::DT_WORDBREAK | win::DT_EXPANDTABS, HalfScreenWidth(), r);
+    label->SetBounds(X, Y, r.Width(), r.Height());
+    label->SetCaption(Text);
+    return label;
+}
+
+void TfrmMsgBox::BuildButtons(int32_t BY, int32_t& W, int32_t& H) {
+    const std::vector<TkxMsgButton>& set = MsgBoxButtons(FFlags);
+    const bool help = MsgBoxHasHelp(FFlags);
+    const int32_t n = int32_t(set.size()) + (help ? 1 : 0);
+    if (n > 0) {
+        if (FExpandButton != nullptr)
+            W = std::max(W, n * 75 + (n - 1) * 6 + FExpandButton->Width() + 22);
+        else
+            W = std::max(W, n * 100 + 6);
+    }
+    int32_t L = 0;
+    if (FVista || FExpandButton != nullptr)
+        L = n == 1 ? W - 85 : W - (n * 75 + (n - 1) * 6) - 10;
+    else
+        L = n == 1 ? (W - 75) / 2 : (W - (n * 75 + (n - 1) * 6)) / 2;
+    if (n > 0 && FNeverShowAgain != nullptr && FNeverShowAgain->Width() + 3 * FNeverShowAgain->Left() < L)
+        H -= FNeverShowAgain->Height();
+    const int32_t escape = MsgBoxEscapeIndex(FFlags);
+    std::vector<TkxMsgButton> row = set;
+    if (help)
+        row.push_back(bHelp);
+    const bool ownTabStop = help || FNeverShowAgain != nullptr;
+    for (size_t i = 0; i < row.size(); ++i) {
+        auto* button = new TkxButton(this);
+        button->SetName(row[i].Name);
+        button->SetParent(this);
+        button->SetBounds(L + int32_t(i) * 81, BY, 75, 22);
+        button->SetCaption(LoadResString(*row[i].Caption));
+        button->SetModalResult(row[i].Result);
+        // Enter presses the focused button; the Default mark stays on the row's first.
+        button->SetDefault(i == 0 && row[i].Default);
+        // Escape presses one button only (see MsgBoxEscapeIndex).
+        button->SetCancel(int32_t(i) == escape);
+        button->SetAnchors({akRight, akBottom});
+        if (row.size() == 1 && (FFlags & MB_BUTTONSETMASK) != MB_NOBUTTONS)
+            button->SetTabStop(ownTabStop);
+        if (help && i + 1 == row.size()) {
+            button->SetModalResult(mrNone);
+            button->OnClick = [this](TObject* Sender) { HelpClick(Sender); };
+        }
+        FButtons.push_back(button);
+    }
+    const std::vector<int32_t> order = MsgBoxTabOrder(FFlags);
+    for (size_t i = 0; i < order.size(); ++i)
+        FButtons[size_t(order[i])]->SetTabOrder(int32_t(i));
+    if (!order.empty())
+        SetActiveControl(FButtons[size_t(order[0])]);
+    if ((FFlags & MB_BUTTONSETMASK) == MB_NOBUTTONS && !help)
+        H -= 22;
+}
+
+void TfrmMsgBox::CreateParams(TCreateParams& Params) {
+    TForm::CreateParams(Params);
+    if (FOwnerWnd != 0)
+        Params.WndParent = FOwnerWnd;
+}
+
+void TfrmMsgBox::PaintBox(TObject*) {
+    if (FBanner)
+        Canvas()->Draw(0, 0, FBanner.get());
+    if (IsThemedMsg() && FBandHeight > 0)
+        PaintVistaThemeDialog(Canvas(), ClientRect(), FBandHeight);
+}
+
+void TfrmMsgBox::HelpClick(TObject*) {
+    if (HelpContext() != 0 && Application != nullptr)
+        Application->HelpCommand(0, 0);
+    else
+        SetModalResult(mrMsgHelp);
+}
+
+void TfrmMsgBox::CloseNote(TObject*) {
+    FNoteTimer->SetEnabled(false);
+    SetModalResult(mrCancel);
+}
+
+bool TfrmMsgBox::DetailsShown() const {
+    return FDetailsLabel != nullptr && FDetailsLabel->Visible();
+}
+
+void TfrmMsgBox::ShowDetails(bool Show) {
+    if (FDetailsLabel == nullptr || DetailsShown() == Show)
+        return;
+    const int32_t height = FDetailsLabel->Height() + 3;
+    FDetailsLabel->SetVisible(Show);
+    if (Show) {
+        SetClientHeight(ClientHeight() + height);
+        SetClientWidth(std::max(ClientWidth(), FDetailsLabel->Left() + FDetailsLabel->Width() + 10));
+    } else {
+        SetClientHeight(ClientHeight() - height);
+        SetClientWidth(FMinWidth);
+    }
+    if (FExpandButton != nullptr && FExpandButton->Checked() != Show)
+        FExpandButton->SetChecked(Show);
+    Invalidate();
+}
+
+void TfrmMsgBox::SetMouseMoveHandler(TMouseMoveEvent Handler) {
+    OnMouseMove = Handler;
+    if (FPicture != nullptr)
+        FPicture->OnMouseMove = Handler;
+    if (FTextLabel != nullptr)
+        FTextLabel->OnMouseMove = Handler;
+    if (FHeadlineLabel != nullptr)
+        FHeadlineLabel->OnMouseMove = Handler;
+}
+
+std::string TfrmMsgBox::TextCopy() const {
+    std::string text;
+    if (FColumnLabel != nullptr) {
+        const std::vector<std::string> c0 = SplitLines(FColumn0);
+        const std::vector<std::string> c1 = SplitLines(FColumn1);
+        size_t width = 0;
+        for (const std::string& line : c0)
+            width = std::max(width, line.size());
+        std::vector<std::string> lines;
+        for (size_t i = 0; i < c0.size(); ++i)
+            lines.push_back(c0[i] + Repeat(' ', width + 1 - c0[i].size()) + (i < c1.size() ? c1[i] : std::string()));
+        text = JoinLines(lines);
+    } else if ((FFlags & MB_HTMLMSG) != 0) {
+        text = StripHtmlTags(FText);
+    } else {
+        text = FText;
+    }
+    text = TrimRightBlanks(text);
+    if (!FDetails.empty())
+        text = TrimRightBlanks(text + "\r\n\r\n" + StripHtmlTags(FDetails));
+    return text;
+}
+
+std::string TfrmMsgBox::ReportCopy() const {
+    const std::string text = TextCopy();
+    std::string buttons;
+    for (TkxButton* button : FButtons) {
+        if (!buttons.empty())
+            buttons += "   ";
+        buttons += "[" + WithoutAccelerators(button->Caption()) + "]";
+    }
+    const std::string check = FNeverShowAgain != nullptr ? WithoutAccelerators(FNeverShowAgain->Caption()) : "";
+    size_t w = std::max({Caption().size(), LongestLine(FHeadline), LongestLine(text), check.size(), buttons.size()});
+    std::string report = Repeat('=', w) + "\r\n" + Caption() + "\r\n" + Repeat('-', w) + "\r\n";
+    if (!FHeadline.empty())
+        report += FHeadline + "\r\n";
+    if (!text.empty())
+        report += text + "\r\n";
+    if (!FButtons.empty())
+        report += "\r\n" + Repeat(' ', w - buttons.size()) + buttons + "\r\n";
+    if (!check.empty())
+        report += check + "\r\n";
+    report += Repeat('=', w) + "\r\n";
+    return report;
+}
+
+namespace {
+
+void PutOnClipboard(const std::string& Text) {
+    try {
+        Clipboard()->SetAsText(Text);
+    } catch (const Exception&) {
+        throw Exception(SMsgDlgClipboardError);
+    }
+}
+
+} // namespace
+
+void TfrmMsgBox::CopyText() {
+    PutOnClipboard(TextCopy());
+}
+
+void TfrmMsgBox::CopyReport() {
+    PutOnClipboard(ReportCopy());
+}
+
+void TfrmMsgBox::KeyDown(uint16_t& Key, TShiftState Shift) {
+    if (Shift == TShiftState{ssCtrl}) {
+        switch (Key) {
+        case win::VK_UP:
+            ShowDetails(false);
+            Key = 0;
+            return;
+        case win::VK_DOWN:
+            ShowDetails(true);
+            Key = 0;
+            return;
+        case win::VK_INSERT:
+        case 'C':
+            Key = 0;
+            CopyReport();
+            return;
+        case 'T':
+            Key = 0;
+            CopyText();
+            return;
+        default:
+            break;
+        }
+    }
+    // A box that no button closes still closes with Escape.
+    if (Key == win::VK_ESCAPE && Shift.Empty() && MsgBoxEscapeIndex(FFlags) < 0) {
+        Key = 0;
+        SetModalResult(mrCancel);
+        return;
+    }
+    TForm::KeyDown(Key, Shift);
+}
+
+int32_t TfrmMsgBox::Execute(bool Fade) {
+    if (FNoteTimer != nullptr)
+        FNoteTimer->SetEnabled(true);
+    if (Fade) {
+        // The idle fade: after 20 s without mouse movement the box turns half transparent,
+        // the next movement makes it opaque again for another 5 s.
+        FFadeTimer = new TTimer(this);
+        FFadeTimer->SetInterval(20000);
+        FFadeTimer->OnTimer = [this](TObject*) {
+            FFadeTimer->SetEnabled(false);
+            SetAlphaBlend(true);
+            SetAlphaBlendValue(50);
+            SetMouseMoveHandler([this](TObject*, TShiftState, int32_t, int32_t) {
+                SetMouseMoveHandler(nullptr);
+                SetAlphaBlendValue(255);
+                SetAlphaBlend(false);
+                FFadeTimer->SetInterval(5000);
+                FFadeTimer->SetEnabled(true);
+            });
+        };
+        FFadeTimer->SetEnabled(true);
+    }
+    OpenBoxes().push_back(this);
+    int32_t result = 0;
+    try {
+        result = ShowModal();
+    } catch (...) {
+        std::erase(OpenBoxes(), this);
+        throw;
+    }
+    std::erase(OpenBoxes(), this);
+    if (FNoteTimer != nullptr)
+        FNoteTimer->SetEnabled(false);
+    if (FFadeTimer != nullptr)
+        FFadeTimer->SetEnabled(false);
+    return result;
+}
+
+// ---- The family of calls ------------------------------------------------------------
+
+namespace {
+
+win::HWND ChooseOwner(uint32_t Flags) {
+    if ((Flags & (MB_DESKTOPMSG | MB_TOPMOST)) != 0 && Screen != nullptr && Screen->ActiveCustomForm() != nullptr) {
+        TCustomForm* active = Screen->ActiveCustomForm();
+        if (auto* box = dynamic_cast<TfrmMsgBox*>(active))
+            return box->OwnerWindow();
+        return active->Handle();
+    }
+    return Application != nullptr ? Application->Handle() : 0;
+}
+
+} // namespace
+
+int32_t MsgBoxEx(win::HWND Owner, const std::string& Caption, const std::string& Headline, const std::string& Text,
+                 const std::string& Details, uint32_t Flags, TPoint Position, int32_t HelpContext) {
+    const win::HWND owner = Owner != 0 ? Owner : ChooseOwner(Flags);
+    int32_t x = Position.X, y = Position.Y;
+    auto box = std::make_unique<TfrmMsgBox>(owner, Caption, Headline, Text, Details, Flags, x, y, HelpContext, 5000);
+    if (!(x < 0 && y < 0) && !box->IsDesktopMsg())
+        box->SetBounds(std::max(x, 0), std::max(y, 0), box->Width(), box->Height());
+    else if (!box->IsDesktopMsg())
+        box->SetPosition(poScreenCenter);
+    int32_t result = box->Execute(false);
+    if (Flags >= MB_NEVERSHOWAGAIN && box->NeverShowAgain() != nullptr && box->NeverShowAgain()->Checked())
+        result = -result;
+    return result;
+}
+
+int32_t MsgBox(const std::string& Text) {
+    return MsgBox(Text, 0, 0);
+}
+
+int32_t MsgBox(const std::string& Text, uint32_t Flags, int32_t HelpContext) {
+    return MsgBoxEx(0, "", "", Text, "", Flags, TPoint{-1, -1}, HelpContext);
+}
+
+int32_t MsgBox(std::string_view Format, std::initializer_list<TVarRec> Args, uint32_t Flags) {
+    const std::string text = vcl::Format(Format, Args);
+    return MsgBox(text, Flags, 0);
+}
+
+void MsgError(const std::string& Text) {
+    MsgBox(Text, MB_TOPMOST | MB_ICONERROR, 0);
+}
+
+void MsgError(const std::string& Headline, const std::string& Text, const std::string& Details) {
+    MsgBoxEx(0, "", Headline, Text, Details, MB_TOPMOST | MB_ICONERROR, TPoint{-1, -1}, 0);
+}
+
+void MsgError(std::string_view Format, std::initializer_list<TVarRec> Args) {
+    MsgBox(Format, Args, MB_TOPMOST | MB_ICONERROR);
+}
+
+void MsgWarn(const std::string& Text) {
+    MsgBox(Text, MB_TOPMOST | MB_ICONWARNING, 0);
+}
+
+void MsgWarn(const std::string& Headline, const std::string& Text) {
+    MsgBoxEx(0, "", Headline, Text, "", MB_TOPMOST | MB_ICONWARNING, TPoint{-1, -1}, 0);
+}
+
+void MsgWarn(std::string_view Format, std::initializer_list<TVarRec> Args) {
+    MsgBox(Format, Args, MB_TOPMOST | MB_ICONWARNING);
+}
+
+int32_t MessageDlg(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int32_t HelpContext) {
+    return MsgBox(Msg, _GetMsgBoxType(DlgType, Buttons), HelpContext);
+}
+
+void ShowMessage(const std::string& Msg) {
+    MsgBox(Msg);
+}
+
+int32_t TkxMsgBoxGuard::Ask(const std::function<int32_t()>& ShowBox) {
+    if (FOpen)
+        return NotAsked;
+    FOpen = true;
+    try {
+        const int32_t result = ShowBox();
+        FOpen = false;
+        return result;
+    } catch (...) {
+        FOpen = false;
+        throw;
+    }
+}
+
+void kxDialogsInitialization() {
+    SetMessageBoxHook([](const std::string& Text, const std::string& Caption, uint32_t Flags) {
+        return MsgBoxEx(0, Caption, "", Text, "", Flags, TPoint{-1, -1}, 0);
+    });
+}

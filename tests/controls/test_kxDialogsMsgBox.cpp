@@ -1,0 +1,364 @@
+#include "controls/kxDialogs.h"
+
+#include "test_kxXPUtilsLook.h"
+
+#include "controls/kxButtons.h"
+#include "controls/kxCheckBox.h"
+#include "controls/kxDialogStr.h"
+#include "controls/kxRes.h"
+#include "tests/fixtures/gui/GuiHarness.h"
+#include "tests/fixtures/gui/ManualTimerClock.h"
+
+#include "Runtime/kxMsgHook.h"
+#include "platform/vcl/Clipbrd.h"
+#include "platform/vcl/Forms.h"
+#include "platform/win/User.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::unique_ptr<TfrmMsgBox> Box(uint32_t Flags, const std::string& Text = "Text", const std::string& Caption = "Titel",
+                                const std::string& Headline = "", const std::string& Details = "") {
+    return std::make_unique<TfrmMsgBox>(0, Caption, Headline, Text, Details, Flags, -1, -1, 0, 5000);
+}
+
+std::vector<std::string> Names(const TfrmMsgBox& Box) {
+    std::vector<std::string> names;
+    for (TkxButton* button : Box.Buttons())
+        names.push_back(button->Name());
+    return names;
+}
+
+// Names, results, the one button Escape presses and the one that has the focus.
+struct SetCase {
+    const char* Name;
+    uint32_t Flags;
+    std::vector<std::string> Buttons;
+    std::vector<int32_t> Results;
+    std::string Escape;
+    std::string Focused;
+};
+void PrintTo(const SetCase& Case, std::ostream* Out) {
+    *Out << Case.Name;
+}
+
+class MsgBoxSets : public ::testing::TestWithParam<SetCase> {
+protected:
+    TLookProfile Look{releases::Win7, false};
+};
+
+TEST_P(MsgBoxSets, TheButtonRowOfTheFlagWord) {
+    const SetCase& c = GetParam();
+    auto box = Box(c.Flags);
+    EXPECT_EQ(Names(*box), c.Buttons);
+    std::vector<int32_t> results;
+    std::string escape, focused;
+    for (TkxButton* button : box->Buttons()) {
+        results.push_back(button->ModalResult());
+        if (button->Cancel())
+            escape += button->Name();
+    }
+    if (auto* active = dynamic_cast<TkxButton*>(box->ActiveControl()))
+        focused = active->Name();
+    EXPECT_EQ(results, c.Results);
+    EXPECT_EQ(escape, c.Escape);
+    EXPECT_EQ(focused, c.Focused);
+    if (!box->Buttons().empty()) {
+        EXPECT_TRUE(box->Buttons().front()->Default());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sets, MsgBoxSets,
+    ::testing::Values(
+        SetCase{"Ok", 0x0, {"btnOK"}, {1}, "btnOK", "btnOK"},
+        SetCase{"OkCancel", 0x1, {"btnOK", "btnCancel"}, {1, 2}, "btnCancel", "btnOK"},
+        SetCase{"AbortRetryIgnore", 0x2, {"btnAbort", "btnRetry", "btnIgnore"}, {3, 4, 5}, "btnIgnore", "btnAbort"},
+        SetCase{"YesNoCancel", 0x3, {"btnYes", "btnNo", "btnCancel"}, {6, 7, 2}, "btnCancel", "btnYes"},
+        SetCase{"YesNo", 0x4, {"btnYes", "btnNo"}, {6, 7}, "btnNo", "btnYes"},
+        SetCase{"RetryCancel", 0x5, {"btnRetry", "btnCancel"}, {4, 2}, "btnCancel", "btnRetry"},
+        SetCase{"Set6", 0x6, {"btnYes", "btnYesToAll", "btnNo", "btnNoToAll"}, {6, 10, 7, 11}, "btnNo", "btnYes"},
+        SetCase{"Set7", 0x7, {"btnYes", "btnNo", "btnNoToAll"}, {6, 7, 11}, "btnNoToAll", "btnYes"},
+        SetCase{"Set8", 0x8, {"btnYes", "btnYesToAll", "btnNoToAll"}, {6, 10, 11}, "btnNoToAll", "btnYes"},
+        SetCase{"Set9", 0x9, {"btnYes", "btnYesToAll", "btnNo"}, {6, 10, 7}, "btnNo", "btnYes"},
+        SetCase{"Set10", 0xA, {"btnYes", "btnYesToAll", "btnNo", "btnNoToAll", "btnCancel"}, {6, 10, 7, 11, 2},
+                "btnCancel", "btnYes"},
+        SetCase{"Set11", 0xB, {"btnYes", "btnNo", "btnNoToAll", "btnCancel"}, {6, 7, 11, 2}, "btnCancel", "btnYes"},
+        SetCase{"Set12", 0xC, {"btnYes", "btnYesToAll", "btnNoToAll", "btnCancel"}, {6, 10, 11, 2}, "btnCancel",
+                "btnYes"},
+        SetCase{"Set13", 0xD, {"btnYes", "btnYesAll", "btnNo", "btnCancel"}, {6, 10, 7, 2}, "btnCancel", "btnYes"},
+        SetCase{"CancelOnly", 0xE, {"btnCancel"}, {2}, "btnCancel", "btnCancel"},
+        SetCase{"NoButtons", 0xF, {}, {}, "", ""},
+        SetCase{"HelpAfterCancel", 0x4003, {"btnYes", "btnNo", "btnCancel", "btnHelp"}, {6, 7, 2, 0}, "btnCancel",
+                "btnYes"},
+        SetCase{"TaskModalHasNoHelp", 0x6003, {"btnYes", "btnNo", "btnCancel"}, {6, 7, 2}, "btnCancel", "btnYes"},
+        SetCase{"HelpAlone", 0x400F, {"btnHelp"}, {0}, "", "btnHelp"},
+        SetCase{"SecondIsFocused", 0x103, {"btnYes", "btnNo", "btnCancel"}, {6, 7, 2}, "btnCancel", "btnNo"},
+        SetCase{"ThirdIsFocused", 0x203, {"btnYes", "btnNo", "btnCancel"}, {6, 7, 2}, "btnCancel", "btnCancel"},
+        SetCase{"FourthIsTheHelpButton", 0x4303, {"btnYes", "btnNo", "btnCancel", "btnHelp"}, {6, 7, 2, 0},
+                "btnCancel", "btnHelp"},
+        SetCase{"AButtonTheRowLacks", 0x304, {"btnYes", "btnNo"}, {6, 7}, "btnNo", "btnYes"},
+        SetCase{"DefaultValueFive", 0x503, {"btnYes", "btnNo", "btnCancel"}, {6, 7, 2}, "btnCancel", "btnYes"}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST(MsgBoxTables, TheTabOrderRotatesFromTheChosenButton) {
+    EXPECT_EQ(MsgBoxTabOrder(0x10A), (std::vector<int32_t>{1, 2, 3, 4, 0}));
+    EXPECT_EQ(MsgBoxTabOrder(0x40A), (std::vector<int32_t>{4, 0, 1, 2, 3}));
+    EXPECT_EQ(MsgBoxTabOrder(0x00A), (std::vector<int32_t>{0, 1, 2, 3, 4}));
+}
+
+TEST(MsgBoxTables, CaptionsAreThePackagesTexts) {
+    TLookProfile look(releases::Win7, false);
+    auto ok = Box(0x0);
+    EXPECT_EQ(ok->Buttons()[0]->Caption(), "OK");
+    EXPECT_FALSE(ok->Buttons()[0]->TabStop());
+    auto cancel = Box(0xE);
+    EXPECT_EQ(cancel->Buttons()[0]->Caption(), "Abbrechen");
+    auto help = Box(0x4001);
+    EXPECT_EQ(help->Buttons()[0]->Caption(), "&OK");
+    EXPECT_EQ(help->Buttons()[2]->Caption(), "&Hilfe");
+    EXPECT_EQ(DialogString(65007), "&Alle Nein");
+}
+
+TEST(MsgBoxTables, TheNeverShowBoxComesWithTheTopNibble) {
+    TLookProfile look(releases::Win7, false);
+    auto box = Box(0xF0000004);
+    ASSERT_NE(box->NeverShowAgain(), nullptr);
+    EXPECT_EQ(box->NeverShowAgain()->Caption(), "&Diesen Dialog zuk\xFCnftig nicht mehr anzeigen");
+    EXPECT_FALSE(box->NeverShowAgain()->Checked());
+    EXPECT_EQ(Box(0x10000004)->NeverShowAgain(), nullptr);
+    EXPECT_EQ(Box(0x20000004)->NeverShowAgain(), nullptr);
+}
+
+struct TypeCase {
+    const char* Name;
+    vcl::TMsgDlgType Type;
+    vcl::TMsgDlgButtons Buttons;
+    uint32_t Flags;
+};
+void PrintTo(const TypeCase& Case, std::ostream* Out) {
+    *Out << Case.Name;
+}
+
+class MsgDlgTypes : public ::testing::TestWithParam<TypeCase> {};
+
+TEST_P(MsgDlgTypes, TheClassLibrarysDialogBecomesAFlagWord) {
+    EXPECT_EQ(_GetMsgBoxType(GetParam().Type, GetParam().Buttons), GetParam().Flags);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, MsgDlgTypes,
+    ::testing::Values(
+        TypeCase{"YesNoCancelQuestion", vcl::mtConfirmation, {vcl::mbYes, vcl::mbNo, vcl::mbCancel}, 0x23},
+        TypeCase{"AllFiveWarning",
+                 vcl::mtWarning,
+                 {vcl::mbYes, vcl::mbYesToAll, vcl::mbNo, vcl::mbNoToAll, vcl::mbCancel},
+                 0x3A},
+        TypeCase{"OkAlone", vcl::mtInformation, {vcl::mbOK}, 0x40},
+        TypeCase{"AbortAlone", vcl::mtError, {vcl::mbAbort}, 0x1E},
+        TypeCase{"Empty", vcl::mtCustom, {}, 0x8F},
+        TypeCase{"AbortIgnore", vcl::mtError, {vcl::mbAbort, vcl::mbIgnore}, 0x15},
+        TypeCase{"YesYesAllNoAbort", vcl::mtWarning, {vcl::mbYes, vcl::mbYesToAll, vcl::mbNo, vcl::mbAbort}, 0x3D},
+        TypeCase{"YesNoNoAllCancel", vcl::mtWarning, {vcl::mbYes, vcl::mbNo, vcl::mbNoToAll, vcl::mbCancel}, 0x3B},
+        TypeCase{"OkCancelHelp", vcl::mtWarning, {vcl::mbOK, vcl::mbCancel, vcl::mbHelp}, 0x31},
+        TypeCase{"YesNoHelp", vcl::mtConfirmation, {vcl::mbYes, vcl::mbNo, vcl::mbHelp}, 0x24},
+        TypeCase{"RetryAbort", vcl::mtError, {vcl::mbRetry, vcl::mbAbort}, 0x15},
+        TypeCase{"CancelAlone", vcl::mtWarning, {vcl::mbCancel}, 0x3E}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST(MsgBoxTables, IconKindsAndTheirSounds) {
+    EXPECT_EQ(GetMBIconType(0x2123), 0x20u);
+    EXPECT_EQ(GetMBIconType(0x7F), 0x70u);
+    guitest::ScopedSoundRecorder sound;
+    MsgBeep(0x10);
+    MsgBeep(0x70);
+    MsgBeep(0xA0);
+    ASSERT_EQ(sound.Sink.Entries.size(), 3u);
+    EXPECT_EQ(sound.Sink.Entries[0].Type, win::MB_ICONERROR);
+    EXPECT_EQ(sound.Sink.Entries[1].Type, win::MB_OK);
+    // No mail sound is set: the beep of the default kind.
+    EXPECT_EQ(sound.Sink.Entries[2].Type, win::MB_OK);
+}
+
+TEST(MsgBoxForm, AnIconOf70ShowsNoPictureAndTheTextStartsAtTheMargin) {
+    TLookProfile look(releases::Win7, false);
+    auto none = Box(0x70);
+    EXPECT_EQ(none->Picture(), nullptr);
+    kxResInitialization();
+    auto smile = Box(0x90);
+    ASSERT_NE(smile->Picture(), nullptr);
+    EXPECT_EQ(smile->Picture()->Picture()->Width(), 32);
+    FinalizeKxRes();
+}
+
+TEST(MsgBoxForm, TheLooksFollowTheFlagsAndTheRelease) {
+    TLookProfile look(releases::Win7, false);
+    EXPECT_TRUE(Box(0x0)->IsVistaMsg());
+    EXPECT_FALSE(Box(0x01000000)->IsVistaMsg());
+    EXPECT_TRUE(Box(0x01000000)->IsFlatMsg());
+    EXPECT_TRUE(Box(0x02000000)->IsDesktopMsg());
+    EXPECT_TRUE(Box(0xC0)->IsChristmasMsg());
+    TLookProfile xp(releases::WinXP, false);
+    EXPECT_FALSE(Box(0x0)->IsVistaMsg());
+    EXPECT_EQ(Box(0x0)->ButtonBandHeight(), 0);
+}
+
+// ---- Copies -------------------------------------------------------------------------
+
+TEST(MsgBoxCopies, TheReportOfAYesNoBoxHasSevenLines) {
+    TLookProfile look(releases::Win7, false);
+    auto box = Box(0x4, "Weiter?", "Frage");
+    EXPECT_EQ(box->ReportCopy(), "=============\r\n"
+                                 "Frage\r\n"
+                                 "-------------\r\n"
+                                 "Weiter?\r\n"
+                                 "\r\n"
+                                 "[Ja]   [Nein]\r\n"
+                                 "=============\r\n");
+}
+
+TEST(MsgBoxCopies, TabColumnsArePaddedInTheTextCopy) {
+    TLookProfile look(releases::Win7, false);
+    auto box = Box(0x08000000, "Datum\t1.1.\r\nZeit\t12:00");
+    EXPECT_EQ(box->TextCopy(), "Datum 1.1.\r\nZeit  12:00");
+}
+
+TEST(MsgBoxCopies, HiddenDetailsShowNoExpanderButUnfoldAndJoinTheCopy) {
+    TLookProfile look(releases::Win7, false);
+    auto box = Box(0x0, "Fehler.  ", "Titel", "", ":hidden:Stapel");
+    ASSERT_NE(box->ExpandButton(), nullptr);
+    EXPECT_FALSE(box->ExpandButton()->Visible());
+    EXPECT_EQ(box->TextCopy(), "Fehler.\r\n\r\nStapel");
+    const int32_t height = box->ClientHeight();
+    uint16_t key = win::VK_DOWN;
+    box->Perform(win::WM_KEYDOWN, key, 0);
+    box->ShowDetails(true);
+    EXPECT_TRUE(box->DetailsShown());
+    EXPECT_GT(box->ClientHeight(), height);
+    box->ShowDetails(false);
+    EXPECT_EQ(box->ClientHeight(), height);
+}
+
+TEST(MsgBoxCopies, TheCopyGoesToTheClipboardOrRaisesThePackagesText) {
+    TLookProfile look(releases::Win7, false);
+    auto box = Box(0x0, "Inhalt");
+    box->CopyText();
+    EXPECT_EQ(vcl::Clipboard()->AsText(), "Inhalt");
+    win::SetClipboardOpenFailureForTesting(true);
+    try {
+        box->CopyReport();
+        ADD_FAILURE() << "no error";
+    } catch (const vcl::Exception& e) {
+        EXPECT_EQ(e.Message(), DialogString(64984));
+    }
+    win::SetClipboardOpenFailureForTesting(false);
+}
+
+// ---- Modal runs ---------------------------------------------------------------------
+
+// A key to the box once it is the active window.
+void Press(vcl::TCustomForm* Form, Qt::Key Key) {
+    guitest::ShowAndActivate(Form);
+    guitest::KeyClick(Key);
+}
+
+class MsgBoxRuns : public ::testing::Test {
+protected:
+    TLookProfile Look{releases::Win7, false};
+};
+
+TEST_F(MsgBoxRuns, AnOkBoxAnswersOneToEnterAndToEscape) {
+    guitest::AnswerNextModal([](vcl::TCustomForm* Form) { Press(Form, Qt::Key_Return); });
+    EXPECT_EQ(MsgBox("Hallo"), 1);
+    guitest::AnswerNextModal([](vcl::TCustomForm* Form) { Press(Form, Qt::Key_Escape); });
+    EXPECT_EQ(MsgBox("Hallo"), 1);
+}
+
+TEST_F(MsgBoxRuns, TheSecondButtonHasTheFocusAndEnterPressesIt) {
+    guitest::AnswerNextModal([](vcl::TCustomForm* Form) { Press(Form, Qt::Key_Return); });
+    EXPECT_EQ(MsgBox("Speichern?", 0x103), 7);
+}
+
+TEST_F(MsgBoxRuns, EscapePressesTheExplicitCancelButton) {
+    guitest::AnswerNextModal([](vcl::TCustomForm* Form) { Press(Form, Qt::Key_Escape); });
+    EXPECT_EQ(MsgBox("Alle?", 0xA), 2);
+    guitest::AnswerNextModal([](vcl::TCustomForm* Form) { Press(Form, Qt::Key_Escape); });
+    EXPECT_EQ(MsgBox("Alle?", 0x6), 7);
+}
+
+TEST_F(MsgBoxRuns, ATickedNeverShowBoxNegatesTheResult) {
+    guitest::AnswerNextModal([](vcl::TCustomForm* Form) {
+        auto* box = dynamic_cast<TfrmMsgBox*>(Form);
+        ASSERT_NE(box, nullptr);
+        guitest::ShowAndActivate(Form);
+        box->NeverShowAgain()->SetChecked(true);
+        box->Buttons()[0]->Click();
+    });
+    EXPECT_EQ(MsgBox("Weiter?", 0xF0000004), -6);
+}
+
+TEST_F(MsgBoxRuns, TheHelpButtonWithoutContextClosesWithNine) {
+    guitest::AnswerNextModal([](vcl::TCustomForm* Form) {
+        auto* box = dynamic_cast<TfrmMsgBox*>(Form);
+        guitest::ShowAndActivate(Form);
+        box->Buttons().back()->Click();
+    });
+    EXPECT_EQ(MsgBox("Hilfe?", 0x4000), 9);
+}
+
+TEST_F(MsgBoxRuns, ABoxWithoutButtonsClosesWithEscape) {
+    guitest::AnswerNextModal([](vcl::TCustomForm* Form) { Press(Form, Qt::Key_Escape); });
+    EXPECT_EQ(MsgBox("Nur Text", 0xF), 2);
+}
+
+TEST_F(MsgBoxRuns, ADesktopNoteClosesItselfAfterItsDisplayTime) {
+    guitest::TManualTime time;
+    guitest::AnswerNextModal([&](vcl::TCustomForm* Form) {
+        auto* box = dynamic_cast<TfrmMsgBox*>(Form);
+        EXPECT_TRUE(box->IsDesktopMsg());
+        const vcl::TRect work = vcl::Screen->WorkAreaRect();
+        EXPECT_EQ(box->Left() + box->Width(), work.Right);
+        EXPECT_EQ(box->Top() + box->Height(), work.Bottom);
+        time.Advance(4999);
+        EXPECT_TRUE(box->Visible());
+        time.Advance(1);
+    });
+    EXPECT_EQ(MsgBox("Neue Nachricht", 0x200004F), 2);
+}
+
+TEST_F(MsgBoxRuns, TheRuntimesBoxIsTheRealBoxOnceTheUnitHasStarted) {
+    kxDialogsInitialization();
+    std::string shown;
+    guitest::AnswerNextModal([&](vcl::TCustomForm* Form) {
+        shown = Form->Caption();
+        Press(Form, Qt::Key_Escape);
+    });
+    EXPECT_EQ(RuntimeMessageBox("Die Datei fehlt", "Einstellungen", MB_ICONERROR), 1);
+    EXPECT_EQ(shown, "Einstellungen");
+    SetMessageBoxHook(nullptr);
+}
+
+TEST_F(MsgBoxRuns, TheGuardOpensNoSecondBoxWhileOneIsOpen) {
+    TkxMsgBoxGuard guard;
+    int inner = -1;
+    guitest::AnswerNextModal([&](vcl::TCustomForm* Form) {
+        inner = guard.Ask([] { return MsgBox("zweimal"); });
+        Press(Form, Qt::Key_Return);
+    });
+    EXPECT_EQ(guard.Ask([] { return MsgBox("einmal"); }), 1);
+    EXPECT_EQ(inner, TkxMsgBoxGuard::NotAsked);
+    EXPECT_FALSE(guard.Open());
+}
+
+TEST_F(MsgBoxRuns, AFormatErrorRaisesBeforeAnyBoxIsBuilt) {
+    EXPECT_THROW(MsgBox("%d Dateien", {"viele"}, 0), vcl::EConvertError);
+    EXPECT_EQ(guitest::PendingAnswers(), 0u);
+}
+
+} // namespace
