@@ -330,10 +330,23 @@ TEST_F(Stack, RangesAndOptionLengths) {
     S.CloseSocket(s);
 }
 
+// The host's addresses are those its name resolves to (through the resolver hook here, so
+// that no machine's name service decides).
 TEST_F(Stack, LocalAddressesOfTheHostName) {
+    std::string asked;
+    win::SetWinsockResolver({[&](const std::string& host, std::vector<uint32_t>& addresses, std::string& name) {
+                                 asked = host;
+                                 addresses = {htonl(0x0A000001), htonl(0xC0A80102)};
+                                 name = host;
+                                 return 0;
+                             },
+                             nullptr});
     vcl::TStrings* addresses = S.GetLocalAddresses();
-    ASSERT_GE(addresses->Count(), 1);
-    EXPECT_EQ(S.GetLocalAddress(), addresses->Strings(0));
+    win::SetWinsockResolver({});
+    EXPECT_EQ(asked, S.GetHostName());
+    ASSERT_EQ(addresses->Count(), 2);
+    EXPECT_EQ(addresses->Strings(0), "10.0.0.1");
+    EXPECT_EQ(addresses->Strings(1), "192.168.1.2");
 }
 
 } // namespace
