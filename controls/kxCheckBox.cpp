@@ -1,5 +1,6 @@
 #include "controls/kxCheckBox.h"
 
+#include "controls/kxGraphics.h"
 #include "controls/kxRes.h"
 #include "controls/kxResPictures.h"
 #include "controls/kxSound.h"
@@ -32,13 +33,6 @@ public:
             static_cast<TkxCustomCheckBox*>(Client())->SetChecked(Value);
     }
 };
-
-int32_t HalfScreenWidth() {
-    win::HDC screen = win::GetDC(0);
-    const int32_t width = win::GetDeviceCaps(screen, win::HORZRES) / 2;
-    win::ReleaseDC(0, screen);
-    return width;
-}
 
 // A blank before every line break and one at the end, so that the measured rectangle
 // leaves room after the last character of each line.

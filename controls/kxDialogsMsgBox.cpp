@@ -108,13 +108,6 @@ TIconKind IconKindOf(uint32_t Flags) {
     }
 }
 
-int32_t HalfScreenWidth() {
-    win::HDC screen = win::GetDC(0);
-    const int32_t width = win::GetDeviceCaps(screen, win::HORZRES) / 2;
-    win::ReleaseDC(0, screen);
-    return width;
-}
-
 std::string Repeat(char C, size_t N) {
     return std::string(N, C);
 }

@@ -285,6 +285,11 @@ void CalcRect(const std::string& Text, const vcl::TFont* Font, uint32_t Flags, i
     canvas.SetHandle(nullptr);
 }
 
+int32_t HalfScreenWidth() {
+    TScreenDC screen;
+    return win::GetDeviceCaps(screen.Handle(), win::HORZRES) / 2;
+}
+
 int DrawText(win::HDC DC, const std::string& Text, int Count, TRect& Rect, uint32_t Flags) {
     return win::DrawTextA(DC, Text, Count, &Rect, Flags & ~win::DT_MODIFYSTRING);
 }

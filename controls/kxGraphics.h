@@ -111,6 +111,9 @@ void CalcRect(const std::string& Text, vcl::TCanvas* Canvas, uint32_t Flags, int
 // The same in Font, measured on the screen.
 void CalcRect(const std::string& Text, const vcl::TFont* Font, uint32_t Flags, int32_t MaxWidth, vcl::TRect& Rect);
 
+// Half the screen's width: the width the package's captions are measured in.
+int32_t HalfScreenWidth();
+
 // DrawTextA that never modifies the text (DT_MODIFYSTRING is taken out of the flags).
 int DrawText(win::HDC DC, const std::string& Text, int Count, vcl::TRect& Rect, uint32_t Flags);
 int DrawText(win::HDC DC, const std::string& Text, vcl::TRect& Rect, uint32_t Flags);

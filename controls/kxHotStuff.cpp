@@ -1,5 +1,6 @@
 #include "controls/kxHotStuff.h"
 
+#include "controls/kxGraphics.h"
 #include "controls/kxResPictures.h"
 #include "controls/kxThemes.h"
 
@@ -13,13 +14,6 @@
 using namespace vcl;
 
 namespace {
-
-int32_t HalfScreenWidth() {
-    win::HDC screen = win::GetDC(0);
-    const int32_t width = win::GetDeviceCaps(screen, win::HORZRES) / 2;
-    win::ReleaseDC(0, screen);
-    return width;
-}
 
 TCursor DefaultCursor(bool HotTrack) {
     return HotTrack ? crHandPoint : crDefault;
