@@ -516,6 +516,17 @@ std::string ExtractBaseName(std::string_view FileName, char DriveDelimiter, char
     return Name;
 }
 
+std::string ReplaceFileExtension(std::string_view FileName, std::string_view Extension) {
+    const bool blank = std::all_of(Extension.begin(), Extension.end(), [](char c) { return static_cast<unsigned char>(c) <= ' '; });
+    if (FileName.empty() || blank)
+        return std::string(FileName);
+    std::string Name(FileName);
+    Name.resize(Name.size() - ExtractFileExt(FileName).size());
+    if (Extension.front() != '.')
+        Name += '.';
+    return Name += Extension;
+}
+
 int32_t FileHasExtension(std::string_view FileName, const std::vector<std::string>& Extensions, int32_t HighIndex) {
     const std::string Ext = ExtractFileExtEx(FileName);
     if (Ext.empty())

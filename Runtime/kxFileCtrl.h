@@ -144,6 +144,9 @@ std::string ExtractFileExtEx(std::string_view FileName);
 std::string ExtractFileName(std::string_view FileName, char DriveDelimiter = ':', char PathDelimiter = '\\');
 // ExtractFileName without its extension.
 std::string ExtractBaseName(std::string_view FileName, char DriveDelimiter = ':', char PathDelimiter = '\\');
+// For a non-empty file name and a non-empty trimmed extension: the name without its
+// extension plus Extension (a dot put in front when missing); else FileName unchanged.
+std::string ReplaceFileExtension(std::string_view FileName, std::string_view Extension);
 // 0-based index of the first of Extensions[0..HighIndex] that equals the extension without
 // its dot, case ignored by the locale's rules; -1 when none does.
 int32_t FileHasExtension(std::string_view FileName, const std::vector<std::string>& Extensions, int32_t HighIndex);

@@ -243,6 +243,32 @@ bool TkxRegistry::DeleteKey(const std::string& Key) {
     return RegDeleteKeyA(GetBaseKey(relative), s.c_str()) == ERROR_SUCCESS;
 }
 
+bool TkxRegistry::DeleteKey(HKEY Root, const std::string& Key) {
+    SetRootKey(Root);
+    return DeleteKey(Key);
+}
+
+bool TkxRegistry::KeyExists(HKEY Root, const std::string& Key) {
+    SetRootKey(Root);
+    return KeyExists(Key);
+}
+
+std::string TkxRegistry::ReadString(HKEY Root, const std::string& Key, const std::string& Name,
+                                    const std::string& Default) {
+    SetRootKey(Root);
+    if (!OpenKey(Key, false))
+        return Default;
+    std::string value;
+    try {
+        value = ReadString(Name, Default);
+    } catch (...) {
+        CloseKey();
+        throw;
+    }
+    CloseKey();
+    return value;
+}
+
 bool TkxRegistry::DeleteValue(const std::string& Name) {
     return RegDeleteValueA(FCurrentKey, Name.c_str()) == ERROR_SUCCESS;
 }

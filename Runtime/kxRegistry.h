@@ -154,6 +154,11 @@ public:
     void SetRootKey(win::HKEY Key) override;
     bool CreateKey(const std::string& Key) override;
     bool DeleteKey(const std::string& Key) override;
+    // The root forms: set the root key first. ReadString opens the key without creating
+    // it and closes it again; Default when it cannot be opened.
+    bool DeleteKey(win::HKEY Root, const std::string& Key);
+    bool KeyExists(win::HKEY Root, const std::string& Key);
+    std::string ReadString(win::HKEY Root, const std::string& Key, const std::string& Name, const std::string& Default);
     bool DeleteValue(const std::string& Name) override;
     bool GetDataInfo(const std::string& Name, TkxRegDataInfo& Info) override;
     int32_t GetDataSize(const std::string& Name) override;

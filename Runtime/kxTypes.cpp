@@ -6,6 +6,10 @@
 
 TkxVersion::TkxVersion(int32_t N) : Major(static_cast<uint16_t>(N)) {}
 
+TkxVersion TkxVersion::Implicit(uint64_t Value) {
+    return Version(uint16_t(Value), uint16_t(Value >> 16), uint16_t(Value >> 32), uint16_t(Value >> 48));
+}
+
 TkxVersion::TkxVersion(std::string_view Text) : TkxVersion(StrToVersion(Text)) {}
 
 std::string TkxVersion::ToString() const {

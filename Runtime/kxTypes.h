@@ -23,6 +23,12 @@ struct TkxVersion {
     std::string ToString() const;
 
     bool operator==(const TkxVersion&) const = default;
+
+    // From a 64-bit value: the low and high 16 bits of the low half give major and minor,
+    // those of the high half release and build.
+    static TkxVersion Implicit(uint64_t Value);
+    // Differs from n.0.0.0.
+    static bool NotEqual(const TkxVersion& Version, int32_t N) { return !(Version == TkxVersion(N)); }
 };
 
 TkxVersion Version(uint16_t Major, uint16_t Minor, uint16_t Release, uint16_t Build);

@@ -183,3 +183,29 @@ TEST(kxFileCtrlUnique, TheSearchEndsWhenEveryNameIsTaken) {
     EXPECT_EQ(GetUniqueFilename("a[2147483647].txt", "[]", counter, &top), "");
     EXPECT_EQ(top.Calls, 1);
 }
+
+namespace {
+
+struct ReplaceExtCase {
+    const char* Name;
+    const char* FileName;
+    const char* Extension;
+    const char* Expected;
+};
+
+class ReplaceFileExtensionCases : public testing::TestWithParam<ReplaceExtCase> {};
+
+TEST_P(ReplaceFileExtensionCases, Give) {
+    EXPECT_EQ(ReplaceFileExtension(GetParam().FileName, GetParam().Extension), GetParam().Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    kxFileCtrl, ReplaceFileExtensionCases,
+    testing::Values(ReplaceExtCase{"Replaced", "Report.exe", ".lnk", "Report.lnk"},
+                    ReplaceExtCase{"DotPutInFront", "Report.exe", "lnk", "Report.lnk"},
+                    ReplaceExtCase{"NoExtensionYet", "C:\\a.b\\Report", ".lnk", "C:\\a.b\\Report.lnk"},
+                    ReplaceExtCase{"BlankExtensionKeepsTheName", "Report.exe", "  ", "Report.exe"},
+                    ReplaceExtCase{"EmptyNameStaysEmpty", "", ".lnk", ""}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+} // namespace

@@ -776,3 +776,26 @@ TEST_F(kxRegistry, ReleasingTheInterfaceFreesTheObject) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(kxRegistry, RootFormsSetTheRootAndReadStringClosesItsKey) {
+    TkxRegistry Reg;
+    Reg.SetRootKey(HKEY_LOCAL_MACHINE);
+    ASSERT_TRUE(Reg.OpenKey("Software\\Kx\\Root\\Sub", true));
+    Reg.WriteString("Name", "Wert");
+    Reg.CloseKey();
+
+    TkxRegistry Reader(KEY_READ);
+    EXPECT_EQ(Reader.ReadString(HKEY_LOCAL_MACHINE, "Software\\Kx\\Root\\Sub", "Name", "d"), "Wert");
+    EXPECT_EQ(Reader.GetCurrentKey(), nullptr);
+    EXPECT_EQ(Reader.ReadString(HKEY_LOCAL_MACHINE, "Software\\Kx\\Missing", "Name", "d"), "d");
+    EXPECT_EQ(Reader.ReadString(HKEY_CURRENT_USER, "Software\\Kx\\Root\\Sub", "Name", "d"), "d");
+    EXPECT_TRUE(Reader.KeyExists(HKEY_LOCAL_MACHINE, "Software\\Kx\\Root"));
+    EXPECT_FALSE(Reader.KeyExists(HKEY_CURRENT_USER, "Software\\Kx\\Root"));
+
+    EXPECT_TRUE(Reg.DeleteKey(HKEY_LOCAL_MACHINE, "Software\\Kx\\Root"));
+    EXPECT_FALSE(Reg.KeyExists(HKEY_LOCAL_MACHINE, "Software\\Kx\\Root"));
+}
+
+} // namespace

@@ -85,3 +85,16 @@ TEST(kxTypes, ImplicitFormsAndShortText) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(kxTypes, ImplicitTakesTheHalvesLowWordFirst) {
+    EXPECT_EQ(TkxVersion::Implicit(0x0004000300020001ull), Version(1, 2, 3, 4));
+    EXPECT_EQ(TkxVersion::Implicit(0), Version(0, 0, 0, 0));
+    EXPECT_EQ(TkxVersion::Implicit(0xFFFF0000FFFF0000ull), Version(0, 0xFFFF, 0, 0xFFFF));
+    EXPECT_FALSE(TkxVersion::NotEqual(Version(0, 0, 0, 0), 0));
+    EXPECT_TRUE(TkxVersion::NotEqual(Version(0, 0, 0, 1), 0));
+    EXPECT_FALSE(TkxVersion::NotEqual(Version(4, 0, 0, 0), 4));
+}
+
+} // namespace
