@@ -1,10 +1,14 @@
 #include "database/DVClientDataSet.h"
 
+#include "database/DVDBUniProvider.h"
+#include "platform/db/Fake.h"
 #include "platform/vcl/Provider.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
+#include <stdexcept>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,31 +65,97 @@ struct ClientFixture {
     TDVClientDataSet Client{nullptr};
 };
 
+// The same three rows in the framework's UniDAC query, made editable in memory, on the fake
+// driver.
+struct UniQueryFixture {
+    UniQueryFixture() {
+        db::SetConnectionFactory([s = Script](db::Dialect) { return std::make_unique<db::FakeConnection>(s); });
+        db::FakeResult rows;
+        db::ColumnInfo id;
+        id.Name = "ID";
+        id.Type = db::ColumnType::Integer;
+        rows.Columns.push_back(id);
+        for (int64_t i = 1; i <= 3; ++i)
+            rows.Rows.push_back({db::Value(i)});
+        Script->On("select ID", rows, -1);
+        Provider.SetDatabase("/tmp/fake.fdb");
+        Provider.Open();
+        Query = Provider.CreateQuery("select ID from T", true);
+        Query->MakeEditable();
+        vcl::TDataSet* ds = Query->DataSet;
+        auto* field = new vcl::TIntegerField(ds);
+        field->SetFieldName("ID");
+        field->SetDataSet(ds);
+        auto* calc = new vcl::TStringField(ds);
+        calc->SetFieldName("CALC");
+        calc->SetFieldKind(vcl::fkCalculated);
+        calc->SetDataSet(ds);
+    }
+    ~UniQueryFixture() {
+        Query.reset();
+        Provider.Close();
+        db::SetConnectionFactory({});
+    }
+    std::shared_ptr<db::FakeScript> Script = std::make_shared<db::FakeScript>();
+    TDVDBUniProvider Provider{nullptr};
+    std::unique_ptr<TDVDBQuery> Query;
+};
+
+// The event of the second set that belongs to an operation.
+template <class T> vcl::TDataSetNotifyEvent& SecondEvent(T& d, const std::string& name) {
+    vcl::TDataSetNotifyEvent* events[] = {&d.DVAfterOpen,   &d.DVBeforeInsert, &d.DVBeforeEdit,   &d.DVAfterEdit,
+                                          &d.DVBeforePost,  &d.DVAfterPost,    &d.DVBeforeCancel, &d.DVAfterCancel,
+                                          &d.DVBeforeDelete, &d.DVAfterScroll, &d.DVBeforeScroll, &d.DVOnNewRecord,
+                                          &d.DVOnCalcFields};
+    const char* names[] = {"AfterOpen",   "BeforeInsert", "BeforeEdit",   "AfterEdit",   "BeforePost",
+                           "AfterPost",   "BeforeCancel", "AfterCancel",  "BeforeDelete", "AfterScroll",
+                           "BeforeScroll", "OnNewRecord", "OnCalcFields"};
+    for (size_t i = 0; i < std::size(names); ++i)
+        if (name == names[i])
+            return *events[i];
+    throw std::logic_error("no event " + name);
+}
+
+enum class Kind { ClientDataSet, UniQuery };
+
 struct EventCase {
     const char* Name;
     vcl::TDataSetNotifyEvent vcl::TDataSet::*Ordinary;
-    vcl::TDataSetNotifyEvent TDVClientDataSet::*Second;
     bool OpenFirst;
-    std::function<void(TDVClientDataSet&)> Action;
+    std::function<void(vcl::TDataSet&)> Action;
 };
 
-class ClientEvents : public ::testing::TestWithParam<EventCase> {};
+class SecondEvents : public ::testing::TestWithParam<std::tuple<Kind, EventCase>> {};
 
-TEST_P(ClientEvents, TheOrdinaryHandlerRunsBeforeTheSecondOne) {
-    const EventCase& c = GetParam();
-    ClientFixture f;
+TEST_P(SecondEvents, TheOrdinaryHandlerRunsBeforeTheSecondOne) {
+    const auto& [kind, c] = GetParam();
+    std::unique_ptr<ClientFixture> client;
+    std::unique_ptr<UniQueryFixture> uni;
+    vcl::TDataSet* ds;
+    vcl::TDataSetNotifyEvent* second;
+    if (kind == Kind::ClientDataSet) {
+        client = std::make_unique<ClientFixture>();
+        ds = &client->Client;
+        second = &SecondEvent(client->Client, c.Name);
+    } else {
+        uni = std::make_unique<UniQueryFixture>();
+        auto* query = dynamic_cast<TDVUniQuery*>(uni->Query->DataSet);
+        ASSERT_NE(query, nullptr);
+        ds = query;
+        second = &SecondEvent(*query, c.Name);
+    }
     if (c.OpenFirst)
-        f.Client.Open();
+        ds->Open();
     std::vector<std::string> calls;
-    f.Client.*c.Ordinary = [&](vcl::TDataSet* sender) {
-        EXPECT_EQ(sender, &f.Client);
+    ds->*c.Ordinary = [&](vcl::TDataSet* sender) {
+        EXPECT_EQ(sender, ds);
         calls.push_back("ordinary");
     };
-    f.Client.*c.Second = [&](vcl::TDataSet* sender) {
-        EXPECT_EQ(sender, &f.Client);
+    *second = [&](vcl::TDataSet* sender) {
+        EXPECT_EQ(sender, ds);
         calls.push_back("second");
     };
-    c.Action(f.Client);
+    c.Action(*ds);
     ASSERT_GE(calls.size(), 2u);
     EXPECT_EQ(calls[0], "ordinary");
     EXPECT_EQ(calls[1], "second");
@@ -94,39 +164,39 @@ TEST_P(ClientEvents, TheOrdinaryHandlerRunsBeforeTheSecondOne) {
 }
 
 using DS = vcl::TDataSet;
-using DV = TDVClientDataSet;
 
-void EditAndPost(DV& d) {
+void EditAndPost(DS& d) {
     d.Edit();
     d.FieldByName("ID")->SetAsInteger(9);
     d.Post();
 }
 
+void EditAndCancel(DS& d) {
+    d.Edit();
+    d.Cancel();
+}
+
 INSTANTIATE_TEST_SUITE_P(
-    Operations, ClientEvents,
-    ::testing::Values(EventCase{"AfterOpen", &DS::AfterOpen, &DV::DVAfterOpen, false, [](DV& d) { d.Open(); }},
-                      EventCase{"BeforeInsert", &DS::BeforeInsert, &DV::DVBeforeInsert, true, [](DV& d) { d.Insert(); }},
-                      EventCase{"BeforeEdit", &DS::BeforeEdit, &DV::DVBeforeEdit, true, [](DV& d) { d.Edit(); }},
-                      EventCase{"AfterEdit", &DS::AfterEdit, &DV::DVAfterEdit, true, [](DV& d) { d.Edit(); }},
-                      EventCase{"BeforePost", &DS::BeforePost, &DV::DVBeforePost, true, EditAndPost},
-                      EventCase{"AfterPost", &DS::AfterPost, &DV::DVAfterPost, true, EditAndPost},
-                      EventCase{"BeforeCancel", &DS::BeforeCancel, &DV::DVBeforeCancel, true,
-                                [](DV& d) {
-                                    d.Edit();
-                                    d.Cancel();
-                                }},
-                      EventCase{"AfterCancel", &DS::AfterCancel, &DV::DVAfterCancel, true,
-                                [](DV& d) {
-                                    d.Edit();
-                                    d.Cancel();
-                                }},
-                      EventCase{"BeforeDelete", &DS::BeforeDelete, &DV::DVBeforeDelete, true, [](DV& d) { d.Delete(); }},
-                      EventCase{"AfterScroll", &DS::AfterScroll, &DV::DVAfterScroll, true, [](DV& d) { d.Next(); }},
-                      EventCase{"BeforeScroll", &DS::BeforeScroll, &DV::DVBeforeScroll, true, [](DV& d) { d.Next(); }},
-                      EventCase{"OnNewRecord", &DS::OnNewRecord, &DV::DVOnNewRecord, true, [](DV& d) { d.Append(); }},
-                      EventCase{"OnCalcFields", &DS::OnCalcFields, &DV::DVOnCalcFields, false,
-                                [](DV& d) { d.Open(); }}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    Operations, SecondEvents,
+    ::testing::Combine(
+        ::testing::Values(Kind::ClientDataSet, Kind::UniQuery),
+        ::testing::Values(EventCase{"AfterOpen", &DS::AfterOpen, false, [](DS& d) { d.Open(); }},
+                          EventCase{"BeforeInsert", &DS::BeforeInsert, true, [](DS& d) { d.Insert(); }},
+                          EventCase{"BeforeEdit", &DS::BeforeEdit, true, [](DS& d) { d.Edit(); }},
+                          EventCase{"AfterEdit", &DS::AfterEdit, true, [](DS& d) { d.Edit(); }},
+                          EventCase{"BeforePost", &DS::BeforePost, true, EditAndPost},
+                          EventCase{"AfterPost", &DS::AfterPost, true, EditAndPost},
+                          EventCase{"BeforeCancel", &DS::BeforeCancel, true, EditAndCancel},
+                          EventCase{"AfterCancel", &DS::AfterCancel, true, EditAndCancel},
+                          EventCase{"BeforeDelete", &DS::BeforeDelete, true, [](DS& d) { d.Delete(); }},
+                          EventCase{"AfterScroll", &DS::AfterScroll, true, [](DS& d) { d.Next(); }},
+                          EventCase{"BeforeScroll", &DS::BeforeScroll, true, [](DS& d) { d.Next(); }},
+                          EventCase{"OnNewRecord", &DS::OnNewRecord, true, [](DS& d) { d.Append(); }},
+                          EventCase{"OnCalcFields", &DS::OnCalcFields, false, [](DS& d) { d.Open(); }})),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param) == Kind::ClientDataSet ? "Client_" : "UniQuery_") +
+               std::get<1>(info.param).Name;
+    });
 
 TEST(ClientDataSet, AppliedChangesLeaveAnEmptyChangeLog) {
     ClientFixture f;
