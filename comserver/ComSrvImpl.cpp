@@ -6,9 +6,24 @@
 #include "platform/vcl/SysUtils.h"
 #include "platform/win/CodePage.h"
 
+#include <cstdlib>
+#include <unistd.h>
+
 namespace comsrv {
 using com::Variant;
 using com::VarType;
+
+namespace {
+
+// Started through the elevation launcher for another user: that user's hive and folders
+// are not this process's, so the user's part is refused instead of landing in ours.
+void RefuseTheUsersPartWhenElevated() {
+    const char* uid = std::getenv("PKEXEC_UID");
+    if (uid && *uid && std::to_string(getuid()) != uid)
+        throw EkxException("Die Einstellungen des Benutzers können im erhöhten Prozess nicht geschrieben werden");
+}
+
+} // namespace
 
 std::string BstrToAnsi(const std::u16string& Text) {
     std::string result;
@@ -30,6 +45,8 @@ TAdminRegister::TAdminRegister() {
 void TAdminRegister::RegistryWriteString(uint32_t ulRoot, const std::u16string& wsKey, const std::u16string& wsName,
                                          const std::u16string& wsValue) {
     const std::string key = BstrToAnsi(wsKey), name = BstrToAnsi(wsName), value = BstrToAnsi(wsValue);
+    if (ulRoot == 0x80000001u || ulRoot == 0x80000003u)
+        RefuseTheUsersPartWhenElevated();
     // The root handle values are 32-bit and sign-extended, as HKEY_CLASSES_ROOT is.
     const auto root = reinterpret_cast<win::HKEY>(static_cast<uintptr_t>(uint32_t(ulRoot)) |
                                                   (ulRoot & 0x80000000u ? ~uintptr_t(0xFFFFFFFFu) : 0));
@@ -52,6 +69,7 @@ TAdminRegisterMailClient::TAdminRegisterMailClient() {
 void TAdminRegisterMailClient::CreateSendToLink(const std::u16string& wsFilename, const std::u16string& wsParams,
                                                 const std::u16string& wsLinkname, const std::u16string& wsHint,
                                                 bool bOverwrite) {
+    RefuseTheUsersPartWhenElevated();
     CreateSendToLinkFile(BstrToAnsi(wsFilename), BstrToAnsi(wsParams), BstrToAnsi(wsLinkname), BstrToAnsi(wsHint),
                          bOverwrite);
 }
@@ -60,6 +78,7 @@ int32_t TAdminRegisterMailClient::RegisterAsStandardMailClient(
     const std::u16string& wsAppTitle, const std::u16string& wsAppDescription, const std::u16string& wsExeName,
     const std::u16string& wsFmtCmdLine, const std::u16string& wsOpenParam, const std::u16string& wsMapiPath,
     uint64_t uiMapiVersion) {
+    RefuseTheUsersPartWhenElevated(); // the registration writes below HKEY_CURRENT_USER too
     // A text Windows-1252 cannot hold whole is refused here, before anything is written.
     return RegisterAsMailClient(BstrToAnsi(wsAppTitle), BstrToAnsi(wsAppDescription), BstrToAnsi(wsExeName),
                                 BstrToAnsi(wsFmtCmdLine), BstrToAnsi(wsOpenParam), BstrToAnsi(wsMapiPath),

@@ -67,7 +67,10 @@ protected:
         ASSERT_EQ(Run("/REGSERVER"), 0);
         Reload();
     }
-    void TearDown() override { unsetenv("KX_WINDOWS_RELEASE"); }
+    void TearDown() override {
+        unsetenv("KX_WINDOWS_RELEASE");
+        unsetenv("PKEXEC_UID");
+    }
     static void Reload() { win::SetRegistryLocation(win::DefaultRegistryLocation()); }
     static int Run(const std::string& sw) { return std::system((std::string(KX_COM_SERVER) + " " + sw).c_str()); }
     std::unique_ptr<TComClientObject> Create(const char* classId) {
@@ -157,6 +160,22 @@ TEST_F(ComServerProcess, SendToLinksStayInTheFolderAndKeepAnExistingLinkUnlessOv
         if (e.path().extension() == ".lnk")
             names.push_back(e.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{"Per Mail.lnk"});
+}
+
+TEST_F(ComServerProcess, StartedElevatedForAnotherUserItRefusesTheUsersPartAndWritesTheMachines) {
+    setenv("PKEXEC_UID", std::to_string(getuid() + 1).c_str(), 1);
+    auto mail = Create(comsrv::CLASS_AdminRegisterMailClient);
+    ASSERT_TRUE(mail);
+    EXPECT_LT(mail->Invoke(203, WriteArgs(0x80000001, u"Software\\Kx", u"User", u"x")).Result, 0);
+    EXPECT_EQ(mail->Invoke(203, WriteArgs(0x80000002, u"Software\\Kx", u"Machine", u"x")).Result, win::S_OK);
+    EXPECT_LT(mail->Invoke(201, {Variant::FromBSTR(u"/opt/mail"), Variant::FromBSTR(u""), Variant::FromBSTR(u"M"),
+                                 Variant::FromBSTR(u""), Variant::FromBool(true)})
+                  .Result,
+              0);
+    Reload();
+    EXPECT_EQ(Text(win::HKEY_CURRENT_USER, "Software\\Kx", "User"), "<no key>");
+    EXPECT_EQ(Text(win::HKEY_LOCAL_MACHINE, "Software\\Kx", "Machine"), "x");
+    EXPECT_FALSE(fs::exists(FDir + "/velanti/SendTo/M.lnk"));
 }
 
 struct LinkNameCase {

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace com;
@@ -113,6 +114,28 @@ TEST_F(ComServerTest, AClassWithoutEntriesIsNotRegistered) {
     std::unique_ptr<TComClientObject> object;
     EXPECT_EQ(CoCreateLocalObject("{00000000-0000-0000-0000-000000000001}", object), REGDB_E_CLASSNOTREG);
     EXPECT_EQ(object, nullptr);
+}
+
+std::string Capture(const std::string& command, int& status) {
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    char buffer[256];
+    while (pipe && fgets(buffer, sizeof buffer, pipe))
+        output += buffer;
+    status = pipe ? pclose(pipe) : -1;
+    return output;
+}
+
+TEST_F(ComServerTest, TheCommandLineClientMakesOneCallAndTellsItsResult) {
+    int status = 0;
+    EXPECT_EQ(Capture(std::string(KX_COMCALL) + " '" + kEchoClass + "' 1 's:Grüße' u4:2", status),
+              "hresult 0x00000000\nout s:Grüße/**\n");
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(Capture(std::string(KX_COMCALL) + " '" + kEchoClass + "' 2 s:x", status),
+              "hresult 0x8000FFFF\nerror Schreibfehler ü\n");
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    Capture(std::string(KX_COMCALL) + " '" + kEchoClass + "' 1 q:1 2>/dev/null", status);
+    EXPECT_EQ(WEXITSTATUS(status), 2);
 }
 
 struct ElevationCase {
