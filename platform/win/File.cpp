@@ -1158,4 +1158,27 @@ bool WriteOpenFile(int fd, std::string_view data, std::string_view call, const s
     return true;
 }
 
+std::string FindFileIgnoringCase(std::string_view path) {
+    std::string native;
+    if (!MapPath(path, native) || native.empty() || native.back() == '/')
+        return std::string(path);
+    struct stat st {};
+    if (::lstat(sys(native).c_str(), &st) == 0)
+        return std::string(path);
+    const size_t cut = native.rfind('/');
+    const std::string folder = cut == std::string::npos ? std::string() : native.substr(0, cut + 1);
+    const std::string wanted = UpperCase1252(native.substr(cut == std::string::npos ? 0 : cut + 1));
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(sys(folder.empty() ? "." : folder).c_str()), ::closedir);
+    if (!dir)
+        return std::string(path);
+    std::string found;
+    int matches = 0;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const std::string name = Utf8ToAnsi(entry->d_name);
+        if (UpperCase1252(name) == wanted && ++matches == 1)
+            found = name;
+    }
+    return matches == 1 ? folder + found : std::string(path);
+}
+
 } // namespace win

@@ -224,4 +224,11 @@ void SetWriteCut(std::string_view call, std::optional<size_t> bytes);
 // Hex digits from the system's random source, for the names of temporary files.
 std::string RandomHex(size_t digits);
 
+// ---- Fixed names ignoring case ----
+
+// A fixed file name ("Data.ini") found as Windows finds it: the path itself when its last
+// name exists as given, else the folder's one entry whose name equals it ignoring case
+// (as the native path of that entry); the path unchanged when none or several match.
+std::string FindFileIgnoringCase(std::string_view path);
+
 } // namespace win

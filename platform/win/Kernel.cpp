@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <mutex>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -93,6 +95,15 @@ DWORD MainThreadId() {
 }
 
 void SetMainThread() { mainThread.store(GetCurrentThreadId()); }
+
+BOOL IsDebuggerPresent() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("TracerPid:", 0) == 0)
+            return std::atol(line.c_str() + 10) != 0 ? TRUE : FALSE;
+    return FALSE;
+}
 
 void SetCommandLine(int argc, const char* const* argv) {
     std::vector<std::string> args(argv, argv + argc);

@@ -36,6 +36,10 @@ DWORD GetCurrentProcessId();
 DWORD MainThreadId();
 void SetMainThread();
 
+// True when a debugger (any tracer) is attached to the process (TracerPid of
+// /proc/self/status).
+BOOL IsDebuggerPresent();
+
 // The process command line. SetCommandLine is called once by main() with argc/argv;
 // the line is rebuilt from the arguments with QuoteArgument, so that SplitCommandLine
 // gives the arguments back. Tests may set a command line text directly.

@@ -553,3 +553,29 @@ TEST_F(FileTest, DriveTypes) {
     SetDriveMapping("\\\\server\\gone", dir + "/gone");
     EXPECT_EQ(GetDriveTypeA("\\\\server\\gone\\data.fdb"), DRIVE_NO_ROOT_DIR);
 }
+
+TEST_F(FileTest, FixedNamesAreFoundIgnoringCase) {
+    fs::create_directory(dir + "/one");
+    fs::create_directory(dir + "/two");
+    fs::create_directory(dir + "/none");
+    std::ofstream(dir + "/one/DATA.INI") << "x";
+    std::ofstream(dir + "/two/data.ini") << "x";
+    std::ofstream(dir + "/two/Data.INI") << "x";
+    std::ofstream(dir + "/two/Data.ini") << "x";
+    std::ofstream(dir + "/none/Data.ini.bak") << "x";
+    fs::create_directory(dir + "/umlaut");
+    std::ofstream(dir + "/umlaut/\xC3\x84nderung.ini") << "x"; // UTF-8 on disk
+    struct Case {
+        std::string asked, found;
+    } cases[] = {
+        {dir + "/one/Data.ini", dir + "/one/DATA.INI"},          // the one entry that matches
+        {dir + "/two/Data.ini", dir + "/two/Data.ini"},          // the exact name first
+        {dir + "/two/DATA.ini", dir + "/two/DATA.ini"},          // several match: unchanged
+        {dir + "/none/Data.ini", dir + "/none/Data.ini"},        // none matches: unchanged
+        {dir + "/missing/Data.ini", dir + "/missing/Data.ini"},  // no folder: unchanged
+        {dir + "\\one\\data.ini", dir + "/one/DATA.INI"},        // backslashes are delimiters
+        {dir + "/umlaut/\xE4NDERUNG.INI", dir + "/umlaut/\xC4nderung.ini"}, // Windows-1252 case
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FindFileIgnoringCase(c.asked), c.found) << c.asked;
+}

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sys/ptrace.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace win;
 
@@ -83,4 +86,22 @@ TEST(KernelDeathTest, AWorkerAskingFirstIsNotTheMainThread) {
     // The threadsafe style runs the statement in a freshly started copy of this program.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::_Exit(MainThreadOfAFreshProcess()), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(Kernel, IsDebuggerPresentSeesATracer) {
+    EXPECT_EQ(IsDebuggerPresent(), FALSE);
+    // A child that asks its parent to trace it sees a tracer.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+            ::_exit(2);
+        ::_exit(IsDebuggerPresent() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2)
+        GTEST_SKIP() << "tracing is not allowed here";
+    EXPECT_EQ(WEXITSTATUS(status), 1);
 }
