@@ -3,7 +3,11 @@
 #include "platform/vcl/SysConst.h"
 #include "platform/win/CodePage.h"
 #include "platform/win/File.h"
+#include "platform/win/Kernel.h"
 #include "platform/win/Locale.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +15,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <new>
 #include <numeric>
@@ -1437,6 +1443,195 @@ void TComponent::SetDesigning(bool Value, bool SetChildren) {
     if (SetChildren)
         for (TComponent* c : FComponents)
             c->SetDesigning(Value, true);
+}
+
+// ---------------------------------------------------------------------------------------
+// TThread
+
+namespace {
+
+// One call waiting for the main thread.
+struct TSyncCall {
+    const std::function<void()>* Method;
+    std::exception_ptr Error;
+    bool Done = false;
+};
+
+struct TSyncQueue {
+    std::mutex Mutex;
+    std::condition_variable Queued; // the main thread waits for calls
+    std::condition_variable Ran;    // the callers wait for their call
+    std::deque<TSyncCall*> Calls;
+    std::function<void()> Wake;
+    TThreadNotifications Notifications;
+};
+
+TSyncQueue& syncQueue() {
+    static TSyncQueue* queue = new TSyncQueue; // lives as long as any thread may call
+    return *queue;
+}
+
+bool onMainThread() {
+    return win::GetCurrentThreadId() == win::MainThreadId();
+}
+
+void wakeMainThread() {
+    std::function<void()> wake;
+    {
+        std::lock_guard lock(syncQueue().Mutex);
+        wake = syncQueue().Wake;
+    }
+    if (wake) {
+        wake();
+        return;
+    }
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, [] { CheckSynchronize(); }, Qt::QueuedConnection);
+}
+
+TThreadNotifications notifications() {
+    std::lock_guard lock(syncQueue().Mutex);
+    return syncQueue().Notifications;
+}
+
+} // namespace
+
+bool CheckSynchronize(int32_t Timeout) {
+    TSyncQueue& queue = syncQueue();
+    std::deque<TSyncCall*> calls;
+    {
+        std::unique_lock lock(queue.Mutex);
+        if (queue.Calls.empty() && Timeout > 0)
+            queue.Queued.wait_for(lock, std::chrono::milliseconds(Timeout), [&] { return !queue.Calls.empty(); });
+        calls.swap(queue.Calls);
+    }
+    for (TSyncCall* call : calls) {
+        try {
+            (*call->Method)();
+        } catch (...) {
+            call->Error = std::current_exception();
+        }
+        std::lock_guard lock(queue.Mutex);
+        call->Done = true;
+    }
+    if (!calls.empty())
+        queue.Ran.notify_all();
+    return !calls.empty();
+}
+
+void SetWakeMainThread(std::function<void()> Wake) {
+    std::lock_guard lock(syncQueue().Mutex);
+    syncQueue().Wake = std::move(Wake);
+}
+
+void SetThreadNotifications(TThreadNotifications Notifications) {
+    std::lock_guard lock(syncQueue().Mutex);
+    syncQueue().Notifications = std::move(Notifications);
+}
+
+void TThread::Synchronize(TThread*, const std::function<void()>& Method) {
+    if (onMainThread()) {
+        Method();
+        return;
+    }
+    TSyncQueue& queue = syncQueue();
+    TSyncCall call{&Method, nullptr};
+    {
+        std::lock_guard lock(queue.Mutex);
+        queue.Calls.push_back(&call);
+    }
+    queue.Queued.notify_all();
+    wakeMainThread();
+    std::unique_lock lock(queue.Mutex);
+    queue.Ran.wait(lock, [&] { return call.Done; });
+    if (call.Error)
+        std::rethrow_exception(call.Error);
+}
+
+TThread::~TThread() {
+    if (FStarted && FThread.joinable()) {
+        Terminate();
+        WaitFor();
+        FThread.join();
+    }
+}
+
+void TThread::Start() {
+    std::lock_guard lock(FMutex);
+    if (FStarted)
+        return;
+    FStarted = true;
+    // Run waits for this lock, so FThread is stored before the thread can detach it.
+    FThread = std::thread([this] { Run(); });
+}
+
+void TThread::Terminate() {
+    FTerminated.store(true);
+}
+
+bool TThread::Finished() const {
+    std::lock_guard lock(FMutex);
+    return FFinished;
+}
+
+std::exception_ptr TThread::FatalException() const {
+    std::lock_guard lock(FMutex);
+    return FFatalException;
+}
+
+int32_t TThread::WaitFor() {
+    std::unique_lock lock(FMutex);
+    if (!FStarted)
+        return FReturnValue.load();
+    if (onMainThread()) {
+        // The thread may wait for the main thread meanwhile.
+        while (!FFinished) {
+            lock.unlock();
+            CheckSynchronize(10);
+            lock.lock();
+        }
+    } else {
+        FEnded.wait(lock, [&] { return FFinished; });
+    }
+    return FReturnValue.load();
+}
+
+void TThread::Run() {
+    {
+        std::lock_guard lock(FMutex); // until Start has stored the thread
+    }
+    FThreadID.store(win::GetCurrentThreadId());
+    const TThreadNotifications notify = notifications();
+    if (notify.Started)
+        notify.Started(this);
+    try {
+        Execute();
+    } catch (...) {
+        std::exception_ptr error = std::current_exception();
+        {
+            std::lock_guard lock(FMutex);
+            FFatalException = error;
+        }
+        if (notify.Raised)
+            notify.Raised(this, error);
+    }
+    if (OnTerminate) {
+        try {
+            Synchronize([this] { OnTerminate(this); });
+        } catch (...) {
+        }
+    }
+    if (notify.Finished)
+        notify.Finished(this);
+    const bool freeSelf = FFreeOnTerminate.load();
+    if (freeSelf) {
+        FThread.detach();
+        delete this;
+        return;
+    }
+    std::lock_guard lock(FMutex);
+    FFinished = true;
+    FEnded.notify_all();
 }
 
 } // namespace vcl

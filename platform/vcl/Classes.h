@@ -5,9 +5,13 @@
 #include "platform/vcl/SysUtils.h"
 #include "platform/vcl/System.h"
 
+#include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <string_view>
 #include <vector>
 
@@ -622,5 +626,79 @@ private:
     std::vector<TComponent*> FFreeNotifies;
     TComponentState FComponentState = 0;
 };
+
+// ---------------------------------------------------------------------------------------
+// TThread: a worker thread. Execute runs on the new thread; an exception that leaves it is
+// kept as FatalException. Synchronize runs a method on the user-interface thread (the
+// main thread), which carries such calls out in CheckSynchronize: the GUI's event loop
+// does so when it is woken, and WaitFor on the main thread does so while it waits.
+
+class TThread : public TObject {
+public:
+    // The thread begins with Start, once the object is complete (a C++ base cannot start
+    // it from its constructor: Execute of the derived class does not exist yet).
+    TThread() = default;
+    // Terminates the thread and waits for it (a thread freeing itself never gets here
+    // before it has ended).
+    ~TThread() override;
+
+    void Start();
+    // Asks the thread to end: Terminated becomes true; Execute must look at it.
+    void Terminate();
+    // Waits until the thread has ended and returns its ReturnValue.
+    int32_t WaitFor();
+
+    bool Terminated() const { return FTerminated.load(); }
+    bool Finished() const;
+    // The thread frees itself when Execute has ended (set before it ends).
+    bool FreeOnTerminate() const { return FFreeOnTerminate.load(); }
+    void SetFreeOnTerminate(bool Value) { FFreeOnTerminate.store(Value); }
+    uint32_t ThreadID() const { return FThreadID.load(); }
+    std::exception_ptr FatalException() const;
+    int32_t ReturnValue() const { return FReturnValue.load(); }
+
+    // Runs on the main thread (through Synchronize) after Execute.
+    TNotifyEvent OnTerminate;
+
+    // Runs Method on the main thread and returns when it has run there; on the main thread
+    // itself it runs at once. An exception of Method is raised again in the caller.
+    static void Synchronize(TThread* Thread, const std::function<void()>& Method);
+
+protected:
+    virtual void Execute() = 0;
+    void Synchronize(const std::function<void()>& Method) { Synchronize(this, Method); }
+    void SetReturnValue(int32_t Value) { FReturnValue.store(Value); }
+
+private:
+    void Run();
+
+    std::thread FThread;
+    std::atomic<bool> FTerminated{false};
+    std::atomic<bool> FFreeOnTerminate{false};
+    std::atomic<uint32_t> FThreadID{0};
+    std::atomic<int32_t> FReturnValue{0};
+    bool FStarted = false;
+    mutable std::mutex FMutex;
+    std::condition_variable FEnded;
+    bool FFinished = false;
+    std::exception_ptr FFatalException;
+};
+
+// Carries out the calls that threads wait to have synchronised, waiting up to Timeout
+// milliseconds for one when there is none; true when it ran any. Main thread only.
+bool CheckSynchronize(int32_t Timeout = 0);
+// Called (on the calling thread) whenever a call waits for the main thread; the GUI layer
+// uses it to wake its event loop. The default wakes a running Qt application.
+void SetWakeMainThread(std::function<void()> Wake);
+
+// Observers of every TThread, on the thread itself: its start (before Execute), an
+// exception that left Execute, and its end. The exception tracking enters its threads
+// through them.
+struct TThreadNotifications {
+    std::function<void(TThread* Thread)> Started;
+    std::function<void(TThread* Thread, std::exception_ptr Exception)> Raised;
+    std::function<void(TThread* Thread)> Finished;
+};
+void SetThreadNotifications(TThreadNotifications Notifications);
 
 } // namespace vcl
