@@ -1,0 +1,5 @@
+#include "database/DVThread.h"
+
+ICriticalSectionPtr GetCriticalSection() {
+    return ICriticalSectionPtr(new TCriticalSectionInterface);
+}
