@@ -437,6 +437,18 @@ constexpr uint16_t HELP_QUIT = 0x0002;
 constexpr uint16_t HELP_CONTENTS = 0x0003;
 constexpr uint16_t HELP_FINDER = 0x000B;
 
+// A foreign exception (not derived from Exception) as the application's handlers get it:
+// its message, and the class name of the object that was thrown.
+class EForeignException : public Exception {
+public:
+    EForeignException(std::string Message, std::string ForeignClassName)
+        : Exception(std::move(Message)), FForeignClassName(std::move(ForeignClassName)) {}
+    std::string ClassName() const override { return FForeignClassName; }
+
+private:
+    std::string FForeignClassName;
+};
+
 class TApplication : public TComponent {
     friend class TCustomForm;
     friend class TApplicationEvents;
@@ -475,7 +487,9 @@ public:
     void HandleMessage();
 
     // The exception being handled (std::current_exception): EAbort is silent; otherwise
-    // OnException when set, else ShowException. Never raises.
+    // OnException when set, else ShowException. Never raises. A foreign exception reaches
+    // the handlers as EForeignException, still being handled, so that what the exception
+    // tracking kept of the thrown object (its stack) stays at hand.
     void HandleException(TObject* Sender);
     void HandleException(TObject* Sender, std::exception_ptr Error);
     // A message box with the exception's message and the application title.
@@ -554,6 +568,7 @@ public:
     void UnhookMainWindow(int32_t HookId);
 
 private:
+    void CallExceptionHandlers(TObject* Sender, const Exception& E);
     void AppActivated(bool Active);
     void ShowHintNow();
     LRESULT WndProc(UINT Msg, WPARAM WParam, LPARAM LParam);

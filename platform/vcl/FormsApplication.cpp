@@ -18,7 +18,10 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <cxxabi.h>
+
 #include <algorithm>
+#include <typeinfo>
 
 namespace vcl {
 
@@ -153,24 +156,31 @@ void TApplication::HandleException(TObject* Sender, std::exception_ptr Error) {
         } catch (const EAbort&) {
             return;
         } catch (const Exception& e) {
-            std::vector<TExceptionEvent> handlers;
-            if (OnException)
-                handlers.push_back(OnException);
-            for (TApplicationEvents* events : FEvents)
-                if (events->OnException)
-                    handlers.push_back(events->OnException);
-            if (handlers.empty())
-                ShowException(e);
-            for (auto& handler : handlers)
-                handler(Sender, e);
+            CallExceptionHandlers(Sender, e);
         } catch (const std::exception& e) {
-            HandleException(Sender, std::make_exception_ptr(Exception(std::string(e.what()))));
+            // Called inside this handler: the thrown object is still the current exception.
+            CallExceptionHandlers(Sender, EForeignException(e.what(), ClassNameOf(typeid(e))));
         } catch (...) {
-            HandleException(Sender, std::make_exception_ptr(Exception(std::string("Unbekannte Ausnahme"))));
+            const std::type_info* type = abi::__cxa_current_exception_type();
+            CallExceptionHandlers(Sender,
+                                  EForeignException("Unbekannte Ausnahme", type ? ClassNameOf(*type) : std::string()));
         }
     } catch (...) {
         // A handler that fails itself has nothing left to tell.
     }
+}
+
+void TApplication::CallExceptionHandlers(TObject* Sender, const Exception& E) {
+    std::vector<TExceptionEvent> handlers;
+    if (OnException)
+        handlers.push_back(OnException);
+    for (TApplicationEvents* events : FEvents)
+        if (events->OnException)
+            handlers.push_back(events->OnException);
+    if (handlers.empty())
+        ShowException(E);
+    for (auto& handler : handlers)
+        handler(Sender, E);
 }
 
 void TApplication::ShowException(const Exception& E) {

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include <QApplication>
 #include <QWidget>
 
@@ -339,3 +341,34 @@ TEST(UserTest, TextsCrossTheQtBoundaryAsWindows1252) {
 }
 
 } // namespace
+
+TEST(ApplicationTest, AForeignExceptionKeepsItsClassNameAndStaysTheCurrentException) {
+    std::string className, message, current;
+    Application->OnException = [&](TObject*, const Exception& E) {
+        className = E.ClassName();
+        message = E.Message();
+        // The thrown object itself is still being handled: its kept stack can be looked up.
+        try {
+            throw;
+        } catch (const std::out_of_range& original) {
+            current = original.what();
+        } catch (...) {
+        }
+    };
+    try {
+        throw std::out_of_range("hinter dem Ende");
+    } catch (...) {
+        Application->HandleException(nullptr);
+    }
+    EXPECT_EQ(className, "out_of_range");
+    EXPECT_EQ(message, "hinter dem Ende");
+    EXPECT_EQ(current, "hinter dem Ende");
+    try {
+        throw 42;
+    } catch (...) {
+        Application->HandleException(nullptr);
+    }
+    EXPECT_EQ(className, "int");
+    EXPECT_EQ(message, "Unbekannte Ausnahme");
+    Application->OnException = nullptr;
+}
