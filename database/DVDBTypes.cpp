@@ -72,7 +72,8 @@ vcl::Variant TDVSQLTimeStampField::GetAsVariant() const {
 
 std::string TDVSQLTimeStampField::GetText(bool DisplayText) const {
     TSQLTimeStamp s;
-    if (!GetStamp(s) || !IsValidStamp(s))
+    // Parts that form no date (a zero date too) have no text.
+    if (!GetStamp(s) || !IsValidStamp(s) || !DatePartsValid(s))
         return {};
     std::string format = DisplayText ? DisplayFormat() : std::string();
     try {

@@ -111,6 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ReadCase{"Null", true, {}, 0, true, true, "", ""},
                       ReadCase{"Feb30", false, {2023, 2, 30, 10, 0, 0, 0}, 0, true, true, "", ""},
                       ReadCase{"ZeroDateHour25", false, {0, 0, 0, 25, 0, 0, 0}, 0, true, true, "", ""},
+                      ReadCase{"ZeroDate", false, {0, 0, 0, 0, 0, 0, 0}, 0, false, true, "", ""},
                       ReadCase{"Valid", false, {2024, 3, 12, 15, 30, 0, 0}, 45363.0 + 15.5 / 24, false, false,
                                "12.03.2024 15:30:00", "2024-03-12 15:30"},
                       ReadCase{"BeforeTheEpoch", false, {1899, 12, 29, 6, 0, 0, 0}, -1.25, false, false,
