@@ -2,5 +2,5 @@
 #include "comserver/ComSrvMain.h"
 
 int main(int argc, char** argv) {
-    return comsrv::RunComServer(std::vector<std::string>(argv + 1, argv + argc));
+    return comsrv::RunComServer(argc, argv);
 }

@@ -1,9 +1,11 @@
 #include "comserver/ComSrvImpl.h"
+#include "comserver/ComSrvMain.h"
 #include "comserver/ComSrvMailClient.h"
 #include "platform/com/ComClient.h"
 #include "platform/com/ShellLink.h"
 #include "platform/win/CodePage.h"
 #include "platform/win/Registry.h"
+#include "platform/win/Windows.h"
 
 #include <gtest/gtest.h>
 
@@ -131,6 +133,15 @@ TEST_F(ComServerProcess, RegistryWriteStringOnBothInterfacesAndItsFailuresLeaveT
     EXPECT_EQ(Text(win::HKEY_CURRENT_USER, "Software\\Kx\\Test", "Chinese"), "<no value>");
     EXPECT_EQ(Text(win::HKEY_CURRENT_USER, "Software\\Kx\\Test", "Emoji"), "<no value>");
     EXPECT_EQ(Text(win::HKEY_CURRENT_USER, "Software\\Kx\\Test", "Danach"), "ok");
+}
+
+TEST_F(ComServerProcess, AStartedServerHasItsTitleAndHiddenMainForm) {
+    EXPECT_EQ(comsrv::ApplicationTitle(), "Velanti Brevalunde 4.0 - COM-Server");
+    auto reg = Create(comsrv::CLASS_AdminRegister);
+    ASSERT_TRUE(reg);
+    // The first call is answered after the program block made its windows.
+    EXPECT_EQ(reg->Invoke(201, WriteArgs(0x80000001, u"Software\\Kx", u"A", u"b")).Result, win::S_OK);
+    EXPECT_NE(win::FindWindowA("TApplication", "Velanti Brevalunde 4.0 - COM-Server"), win::HWND(0));
 }
 
 TEST_F(ComServerProcess, SendToLinksStayInTheFolderAndKeepAnExistingLinkUnlessOverwritten) {
