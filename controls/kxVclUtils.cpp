@@ -1,7 +1,9 @@
 #include "controls/kxVclUtils.h"
 
+#include "Runtime/kxSysUtils.h"
+
 #include <QCoreApplication>
-#include <QThread>
+#include <QMetaObject>
 
 #include <atomic>
 
@@ -9,86 +11,95 @@ using namespace vcl;
 
 namespace {
 
-std::atomic<int32_t> WaitLevel{0};
-TCursor SavedCursor = crDefault;
+std::atomic<int32_t> gWaitLevel{0};
+// The cursor the first open level asked for.
+std::atomic<TCursor> gWaitCursor{crHourGlass};
+// User-interface thread only: whether the wait cursor is shown and what it replaced.
+bool gWaitShown = false;
+TCursor gSavedCursor = crDefault;
 
-bool OnUserInterfaceThread() {
-    return QCoreApplication::instance() == nullptr || QThread::currentThread() == QCoreApplication::instance()->thread();
+// Makes the screen cursor follow the level. Runs on the user-interface thread only, and
+// reads the level when it runs, so a change handed over from another thread that a later
+// one has overtaken does nothing.
+void SyncWaitCursor() {
+    if (!Screen)
+        return;
+    bool open = gWaitLevel.load() > 0;
+    if (open && !gWaitShown) {
+        gSavedCursor = Screen->Cursor();
+        Screen->SetCursor(gWaitCursor.load());
+        gWaitShown = true;
+    } else if (!open && gWaitShown) {
+        gWaitShown = false;
+        Screen->SetCursor(gSavedCursor);
+    }
 }
 
-// Runs the cursor change on the user-interface thread: at once there, queued otherwise.
-template <class F> void OnUserInterface(F&& Change) {
-    if (OnUserInterfaceThread())
-        Change();
-    else
-        QMetaObject::invokeMethod(QCoreApplication::instance(), std::forward<F>(Change), Qt::QueuedConnection);
+void WaitLevelChanged() {
+    if (InMainThread()) {
+        SyncWaitCursor();
+        return;
+    }
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, &SyncWaitCursor, Qt::QueuedConnection);
+}
+
+TMonitor* DefaultMonitorOf(TCustomForm* Form) {
+    switch (Form->DefaultMonitor()) {
+    case dmPrimary:
+        return Screen->PrimaryMonitor();
+    case dmMainForm:
+        return Application && Application->MainForm() ? Application->MainForm()->Monitor() : nullptr;
+    case dmActiveForm:
+        if (TCustomForm* active = Screen->ActiveCustomForm())
+            return active->Monitor();
+        return Application && Application->MainForm() ? Application->MainForm()->Monitor() : nullptr;
+    case dmDesktop:
+        break;
+    }
+    return nullptr;
 }
 
 } // namespace
 
 void StartWait(TCursor Cursor) {
-    if (WaitLevel.fetch_add(1) == 0)
-        OnUserInterface([Cursor] {
-            if (Screen == nullptr)
-                return;
-            SavedCursor = Screen->Cursor();
-            Screen->SetCursor(Cursor);
-        });
+    if (gWaitLevel.fetch_add(1) == 0) {
+        gWaitCursor.store(Cursor);
+        WaitLevelChanged();
+    }
 }
 
 bool StopWait() {
-    int32_t level = WaitLevel.load();
-    while (level > 0 && !WaitLevel.compare_exchange_weak(level, level - 1)) {
+    int32_t level = gWaitLevel.load();
+    while (level > 0 && !gWaitLevel.compare_exchange_weak(level, level - 1)) {
     }
     if (level <= 0)
         return true;
-    if (level == 1) {
-        OnUserInterface([] {
-            if (Screen != nullptr)
-                Screen->SetCursor(SavedCursor);
-        });
-        return true;
-    }
-    return false;
+    if (level == 1)
+        WaitLevelChanged();
+    return level == 1;
+}
+
+int32_t WaitLevel() {
+    return gWaitLevel.load();
 }
 
 void RecenterForm(TCustomForm* Form, int32_t MonitorIndex) {
-    if (Form == nullptr || Screen == nullptr)
+    if (!Form || !Screen)
         return;
+    int32_t width = Form->Width(), height = Form->Height();
     TMonitor* monitor = nullptr;
-    // An index beyond the monitors chooses as 0 does.
     if (MonitorIndex > 0 && MonitorIndex < Screen->MonitorCount()) {
         monitor = Screen->Monitors(MonitorIndex);
+    } else if (Form->DefaultMonitor() == dmDesktop) {
+        Form->SetBounds((Screen->DesktopWidth() - width) / 2, (Screen->DesktopHeight() - height) / 2, width, height);
+        return;
     } else {
-        TCustomForm* main = Application != nullptr ? Application->MainForm() : nullptr;
-        switch (Form->DefaultMonitor()) {
-        case dmDesktop: {
-            const TRect desktop = Screen->DesktopRect();
-            Form->SetBounds((desktop.Width() - Form->Width()) / 2, (desktop.Height() - Form->Height()) / 2,
-                            Form->Width(), Form->Height());
-            return;
-        }
-        case dmPrimary:
-            monitor = Screen->PrimaryMonitor();
-            break;
-        case dmMainForm:
-            monitor = main != nullptr ? main->Monitor() : nullptr;
-            break;
-        case dmActiveForm:
-            if (Screen->ActiveCustomForm() != nullptr)
-                monitor = Screen->ActiveCustomForm()->Monitor();
-            else if (main != nullptr)
-                monitor = main->Monitor();
-            break;
-        }
+        monitor = DefaultMonitorOf(Form);
     }
-    int32_t left = 0, top = 0;
-    if (monitor != nullptr) {
-        left = monitor->Left() + monitor->Width() / 2 - Form->Width() / 2;
-        top = monitor->Top() + monitor->Height() / 2 - Form->Height() / 2;
-    } else {
-        left = Screen->Width() / 2 - Form->Width() / 2;
-        top = Screen->Height() / 2 - Form->Height() / 2;
-    }
-    Form->SetBounds(left, top, Form->Width(), Form->Height());
+    if (monitor)
+        Form->SetBounds(monitor->Left() + monitor->Width() / 2 - width / 2,
+                        monitor->Top() + monitor->Height() / 2 - height / 2, width, height);
+    else
+        Form->SetBounds(Screen->Width() / 2 - width / 2, Screen->Height() / 2 - height / 2, width, height);
 }

@@ -1,4 +1,4 @@
-// A nested wait cursor and the centring of a form on a chosen monitor.
+// Small window helpers: a nested wait cursor and the centring of a form on a monitor.
 #pragma once
 
 #include "platform/vcl/Controls.h"
@@ -6,15 +6,17 @@
 
 #include <cstdint>
 
-// At nesting level 0 saves the screen's cursor and shows Cursor; counts one level up. From
-// another thread it only counts and hands the cursor change to the user-interface thread.
+// The first level saves the screen cursor and shows Cursor; nested levels only count.
+// From another thread the levels are counted at once and the cursor follows on the
+// user-interface thread.
 void StartWait(vcl::TCursor Cursor = vcl::crHourGlass);
-// Counts one level down when one is open; at level 0 the saved cursor comes back. True
-// when no level is left (also for an unbalanced call at 0, which changes nothing).
+// Closes one level (none when none is open); the last one restores the saved cursor.
+// True when no level is left.
 bool StopWait();
+// The open levels.
+int32_t WaitLevel();
 
-// Centres the form on the monitor of that index (above 0 and within the monitors), else
-// on the monitor its DefaultMonitor names: dmDesktop the whole desktop, dmPrimary the
-// primary monitor, dmMainForm the main form's, dmActiveForm the active form's, else the
-// main form's; without one on the screen's size from 0. Integer divisions throughout.
+// Centres the form on the monitor of that index; an index of 0 or less, or one beyond
+// the monitors, chooses the monitor by the form's DefaultMonitor (dmDesktop: the whole
+// desktop).
 void RecenterForm(vcl::TCustomForm* Form, int32_t MonitorIndex = 0);
