@@ -1,0 +1,128 @@
+// The suite command sender: the comma text, the frame a real receiver process sees and
+// its answers, and the file version reader.
+#include "DatabaseFixture.h"
+#include "database/DVSystem.h"
+#include "platform/vcl/Forms.h"
+#include "platform/win/Kernel.h"
+#include "platform/win/Module.h"
+
+#include <cstdio>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+std::string Comma(std::initializer_list<const char*> items) {
+    vcl::TStringList list;
+    for (const char* item : items)
+        list.Add(item);
+    return SuiteCommaText(&list);
+}
+
+// A receiver process with a window of its own title.
+class Receiver {
+public:
+    Receiver(const char* mode, const std::string& title) {
+        int in[2], out[2];
+        EXPECT_EQ(::pipe(in), 0);
+        EXPECT_EQ(::pipe(out), 0);
+        FPid = ::fork();
+        if (FPid == 0) {
+            ::dup2(in[0], 0);
+            ::dup2(out[1], 1);
+            ::execl(KX_SUITE_RECEIVER, KX_SUITE_RECEIVER, mode, title.c_str(), nullptr);
+            ::_exit(127);
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        FIn = in[1];
+        FOut = ::fdopen(out[0], "r");
+        const std::string ready = Line();
+        FWindow = win::HWND(std::strtoul(ready.c_str() + 6, nullptr, 10));
+    }
+    ~Receiver() {
+        (void)::write(FIn, "quit\n", 5);
+        ::close(FIn);
+        int status = 0;
+        ::waitpid(FPid, &status, 0);
+        std::fclose(FOut);
+    }
+    win::HWND Window() const { return FWindow; }
+    std::string Line() {
+        char buffer[8192] = {};
+        return std::fgets(buffer, sizeof buffer, FOut) ? std::string(buffer) : std::string();
+    }
+
+private:
+    pid_t FPid = -1;
+    int FIn = -1;
+    FILE* FOut = nullptr;
+    win::HWND FWindow = 0;
+};
+
+std::string Title(const char* what) {
+    return std::string("suite-") + what + "-" + std::to_string(::getpid());
+}
+
+} // namespace
+
+TEST(SuiteCommaText, Table) {
+    EXPECT_EQ(Comma({"/Quit", "/Name=M\xFCller GmbH"}), "/Quit,\"/Name=M\xFCller GmbH\"");
+    EXPECT_EQ(Comma({"say \"hi\""}), "\"say \"\"hi\"\"\"");
+    EXPECT_EQ(Comma({"a\"b"}), "\"a\"\"b\"");
+    EXPECT_EQ(Comma({}), "");
+    EXPECT_EQ(Comma({""}), "\"\"");
+    EXPECT_EQ(Comma({"a", "", "b"}), "a,,b");
+    EXPECT_EQ(Comma({"a,b"}), "\"a,b\"");
+    EXPECT_EQ(Comma({"tab\there"}), "\"tab\there\"");
+    EXPECT_EQ(Comma({"\x01"}), "\"\x01\"");
+    EXPECT_EQ(Comma({"\x80\xFF\xE4"}), "\x80\xFF\xE4"); // high bytes are not quoted
+}
+
+TEST(SendStringWithWMCopyData, TheFrameAndTheAnswers) {
+    SetSuiteSendTimeout(500);
+    {
+        Receiver one("one", Title("one"));
+        // dwData 1036, cbData = length + 1, the text and its zero; wParam the application window.
+        const std::string sender = std::to_string((unsigned long)(vcl::Application ? vcl::Application->Handle() : 0));
+        EXPECT_TRUE(SendStringWithWMCopyData(one.Window(), "/Quit"));
+        EXPECT_EQ(one.Line(), "frame 1036 6 " + sender + " 2f5175697400\n");
+        const char* argv[] = {"prog"};
+        const std::string saved = win::GetCommandLineA();
+        win::SetCommandLine(1, argv);
+        EXPECT_TRUE(SendParamStrWithWMCopyData(one.Window()));
+        EXPECT_EQ(one.Line(), "frame 1036 1 " + sender + " 00\n");
+        const char* argv2[] = {"prog", "/Quit"};
+        win::SetCommandLine(2, argv2);
+        EXPECT_TRUE(SendParamStrWithWMCopyData(one.Window()));
+        EXPECT_EQ(one.Line(), "frame 1036 6 " + sender + " 2f5175697400\n");
+        win::SetCommandLineText(saved);
+        EXPECT_FALSE(SendStringWithWMCopyData(one.Window(), std::string("a\0b", 3))); // refused, not cut
+    }
+    {
+        Receiver own("own", Title("own"));
+        EXPECT_FALSE(SendStringWithWMCopyData(own.Window(), "x"));
+    }
+    {
+        Receiver silent("silent", Title("silent"));
+        EXPECT_FALSE(SendStringWithWMCopyData(silent.Window(), "x")); // no answer in time
+    }
+    EXPECT_FALSE(SendStringWithWMCopyData(win::HWND(0x7FFFFFF0), "x")); // no such window
+    SetSuiteSendTimeout(0);
+    EXPECT_EQ(SuiteSendTimeout(), 10000u);
+}
+
+TEST(GetBuildInfo, VersionRecordTextFileAndPE) {
+    uint16_t a = 9, b = 9, c = 9, d = 9;
+    EXPECT_TRUE(GetBuildInfo(win::ModuleFileName(nullptr), a, b, c, d)); // the record of test_prgdataobj.cpp
+    EXPECT_EQ(std::vector<int>({a, b, c, d}), std::vector<int>({4, 0, 1, 255}));
+    const std::string text = std::string(std::getenv("HOME")) + "/plain.txt";
+    SuiteFolders::Write(text, "no program");
+    EXPECT_FALSE(GetBuildInfo(text, a, b, c, d));
+    EXPECT_EQ(std::vector<int>({a, b, c, d}), std::vector<int>({0, 0, 0, 0}));
+    const std::string seed = std::string(KX_SOURCE_DIR) + "/fuzz/seeds/version_resource.exe";
+    if (std::filesystem::exists(seed)) {
+        EXPECT_TRUE(GetBuildInfo(seed, a, b, c, d));
+    }
+}
