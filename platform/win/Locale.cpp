@@ -96,12 +96,26 @@ const char* ansiCodePageOf(LCID locale) {
 
 } // namespace
 
+namespace {
+
+std::atomic<bool> MeasureUS{false};
+
+} // namespace
+
+void SetMeasurementSystemUS(bool US) {
+    MeasureUS = US;
+}
+
 int GetLocaleInfoA(LCID locale, LCTYPE type, LPSTR data, int size) {
-    if ((type & ~LOCALE_NOUSEROVERRIDE) != LOCALE_IDEFAULTANSICODEPAGE) {
+    const LCTYPE kind = type & ~LOCALE_NOUSEROVERRIDE;
+    if (kind != LOCALE_IDEFAULTANSICODEPAGE && kind != LOCALE_IMEASURE) {
         SetLastError(ERROR_INVALID_FLAGS);
         return 0;
     }
     const char* text = ansiCodePageOf(locale);
+    // Every known locale measures as the machine's does.
+    if (text != nullptr && kind == LOCALE_IMEASURE)
+        text = MeasureUS ? "1" : "0";
     if (text == nullptr || size < 0 || (size > 0 && data == nullptr)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;

@@ -17,6 +17,7 @@ constexpr int CSTR_GREATER_THAN = 3;
 
 using LCTYPE = DWORD;
 constexpr LCTYPE LOCALE_IDEFAULTANSICODEPAGE = 0x00001004;
+constexpr LCTYPE LOCALE_IMEASURE = 0x0000000D;
 constexpr LCTYPE LOCALE_NOUSEROVERRIDE = 0x80000000;
 
 // -1, 0 or 1: the German collation's order of two wide texts, ties broken by the code
@@ -37,8 +38,11 @@ int CompareStringA(LCID locale, DWORD flags, LPCSTR a, int aLen, LPCSTR b, int b
 // counts the characters with the terminating zero; with size 0 it is the size needed and
 // nothing is written. 0 with ERROR_INVALID_PARAMETER for an unknown locale or a missing
 // buffer, ERROR_INSUFFICIENT_BUFFER for a buffer too small (nothing cut), and
-// ERROR_INVALID_FLAGS for any other kind of information.
+// ERROR_INVALID_FLAGS for any other kind of information. LOCALE_IMEASURE: "0" for the
+// metric system (the German machine's), "1" for the U.S. system.
 int GetLocaleInfoA(LCID locale, LCTYPE type, LPSTR data, int size);
+// For tests: the machine's locale measures in the U.S. system (true) or metric (false).
+void SetMeasurementSystemUS(bool US);
 
 // The calling thread's locale: German (Germany, 0x0407) unless a test has set another.
 LCID GetThreadLocale();

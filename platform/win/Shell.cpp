@@ -707,4 +707,28 @@ BOOL SetEnvironmentVariableA(LPCSTR name, LPCSTR value) {
     return TRUE;
 }
 
+BOOL ShellExecuteExA(SHELLEXECUTEINFOA* info) {
+    if (info == nullptr || info->cbSize != sizeof(SHELLEXECUTEINFOA)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const std::string_view verb = info->lpVerb ? info->lpVerb : "";
+    const bool openOrExplore = verb.empty() || lowerAscii(verb) == "open" ||
+                               lowerAscii(verb) == "explore";
+    if (info->lpFile == nullptr || *info->lpFile == '\0' || !openOrExplore) {
+        info->hInstApp = SE_ERR_NOASSOC;
+        return FALSE;
+    }
+    // Only what exists is handed on: the name may come from another program's message.
+    std::string native;
+    struct stat st {};
+    if (!MapPath(info->lpFile, native) || ::stat(sys(native).c_str(), &st) != 0) {
+        info->hInstApp = SE_ERR_FNF;
+        return FALSE;
+    }
+    info->hInstApp = ShellExecuteA(info->hwnd, info->lpVerb, info->lpFile, info->lpParameters, info->lpDirectory,
+                                   info->nShow);
+    return info->hInstApp > 32 ? TRUE : FALSE;
+}
+
 } // namespace win

@@ -55,6 +55,28 @@ bool IsAllowedUrlScheme(std::string_view target);
 //   open-with request). The owner and show command are not used.
 INT_PTR ShellExecuteA(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory, int showCmd);
 
+// The extended call: the verbs "open" and "explore" of an existing file or folder go to
+// ShellExecuteA; an ID list (SEE_MASK_IDLIST) without file and the verb "find" (no search
+// window here) fail with SE_ERR_NOASSOC in hInstApp. False on failure.
+constexpr DWORD SEE_MASK_CLASSNAME = 0x00000001;
+constexpr DWORD SEE_MASK_IDLIST = 0x00000004;
+
+struct SHELLEXECUTEINFOA {
+    DWORD cbSize = 0;
+    DWORD fMask = 0;
+    HWND hwnd = 0;
+    LPCSTR lpVerb = nullptr;
+    LPCSTR lpFile = nullptr;
+    LPCSTR lpParameters = nullptr;
+    LPCSTR lpDirectory = nullptr;
+    int nShow = 0;
+    INT_PTR hInstApp = 0;
+    void* lpIDList = nullptr;
+    LPCSTR lpClass = nullptr;
+};
+
+BOOL ShellExecuteExA(SHELLEXECUTEINFOA* info);
+
 // ---- Special folders ----
 
 constexpr int CSIDL_DESKTOP = 0x0000;

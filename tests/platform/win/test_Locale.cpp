@@ -100,3 +100,15 @@ TEST(Locale, LocaleInfoBufferRulesAndRefusals) {
     EXPECT_EQ(GetLocaleInfoA(0x0407, LOCALE_IDEFAULTANSICODEPAGE, nullptr, 8), 0);
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
+
+TEST(Locale, TheMachineMeasuresMetricUnlessATestSaysOtherwise) {
+    char buffer[10] = "xxxxxxxxx";
+    EXPECT_EQ(GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_IMEASURE, buffer, int(sizeof buffer)), 2);
+    EXPECT_STREQ(buffer, "0");
+    SetMeasurementSystemUS(true);
+    EXPECT_EQ(GetLocaleInfoA(0x0409, LOCALE_IMEASURE | LOCALE_NOUSEROVERRIDE, buffer, int(sizeof buffer)), 2);
+    EXPECT_STREQ(buffer, "1");
+    SetMeasurementSystemUS(false);
+    EXPECT_EQ(GetLocaleInfoA(0x03FF, LOCALE_IMEASURE, buffer, int(sizeof buffer)), 0); // no such language
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}

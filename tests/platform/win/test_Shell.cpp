@@ -355,3 +355,30 @@ TEST(Shell, ShellFolderValueNames) {
     for (const auto& c : cases)
         EXPECT_EQ(ShellFolderCsidl(c.name), c.csidl) << c.name;
 }
+
+TEST(ShellExecuteEx, OnlyExistingNamesAndTheOpenVerbsAreHandedOn) {
+    const struct {
+        const char* Name;
+        const char* Verb;
+        const char* File;
+        DWORD Mask;
+        INT_PTR Result;
+    } Cases[] = {
+        {"missing folder", "explore", "/no/such/folder", SEE_MASK_CLASSNAME, SE_ERR_FNF},
+        {"find", "find", "/tmp", 0, SE_ERR_NOASSOC},
+        {"id list only", "explore", nullptr, SEE_MASK_IDLIST, SE_ERR_NOASSOC},
+        {"other verb", "print", "/tmp", 0, SE_ERR_NOASSOC},
+    };
+    for (const auto& C : Cases) {
+        SHELLEXECUTEINFOA Info{};
+        Info.cbSize = sizeof Info;
+        Info.lpVerb = C.Verb;
+        Info.lpFile = C.File;
+        Info.fMask = C.Mask;
+        EXPECT_FALSE(ShellExecuteExA(&Info)) << C.Name;
+        EXPECT_EQ(Info.hInstApp, C.Result) << C.Name;
+    }
+    SHELLEXECUTEINFOA Wrong{};
+    EXPECT_FALSE(ShellExecuteExA(&Wrong));
+    EXPECT_FALSE(ShellExecuteExA(nullptr));
+}
