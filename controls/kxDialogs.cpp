@@ -171,7 +171,7 @@ void TkxOpenDialog::TakeResults(const std::vector<std::string>& Names, int32_t T
 
 bool TkxOpenDialog::ExecuteClassic(QWidget* Parent) {
     TFileDialogRequest request;
-    request.Kind = FOptions.Contains(ofAllowMultiSelect) ? fkOpenMultiple : fkOpen;
+    request.Kind = ClassicKind();
     request.Parent = Parent;
     request.Title = FTitle;
     request.Directory = FInitialDir;
@@ -226,6 +226,10 @@ bool TkxOpenDialog::ExecuteClassic(QWidget* Parent) {
     if (result.Accepted)
         TakeResults(result.Files, result.TypeIndex);
     return result.Accepted;
+}
+
+TFileDialogKind TkxOpenDialog::ClassicKind() const {
+    return FOptions.Contains(ofAllowMultiSelect) ? fkOpenMultiple : fkOpen;
 }
 
 bool TkxOpenDialog::ExecuteVista(win::HWND ParentWnd) {
@@ -543,4 +547,11 @@ TkxFileSaveDialogWrapper::TkxFileSaveDialogWrapper(TkxOpenDialog* OpenDialog) : 
 
 std::unique_ptr<TkxCustomFileDialog> TkxFileSaveDialogWrapper::CreateFileDialog() {
     return std::make_unique<TkxFileSaveDialog>(nullptr);
+}
+
+// ---- TkxSaveDialog ------------------------------------------------------------------
+
+bool TkxSaveDialog::ExecuteVista(win::HWND ParentWnd) {
+    TkxFileSaveDialogWrapper wrapper(this);
+    return wrapper.Execute(ParentWnd);
 }

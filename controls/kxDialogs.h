@@ -120,7 +120,9 @@ protected:
     // decides which events reach the component.
     virtual bool UseVistaDialog() const;
     bool ExecuteClassic(QWidget* Parent);
-    bool ExecuteVista(win::HWND ParentWnd);
+    virtual bool ExecuteVista(win::HWND ParentWnd);
+    // The classic dialog's kind: open (several files with ofAllowMultiSelect).
+    virtual vcl::TFileDialogKind ClassicKind() const;
     // Takes over the confirmed names, completing the first.
     void TakeResults(const std::vector<std::string>& Names, int32_t TypeIndex);
 
@@ -612,3 +614,16 @@ private:
 
 // Unit start: the runtime's message boxes become this unit's box.
 void kxDialogsInitialization();
+
+// ---- TkxSaveDialog ------------------------------------------------------------------
+
+// The open dialog's machinery with the save dialog: classic, or handed over to the newer
+// dialog (TkxFileSaveDialogWrapper) as opening is.
+class TkxSaveDialog : public TkxOpenDialog {
+public:
+    using TkxOpenDialog::TkxOpenDialog;
+
+protected:
+    bool ExecuteVista(win::HWND ParentWnd) override;
+    vcl::TFileDialogKind ClassicKind() const override { return vcl::fkSave; }
+};

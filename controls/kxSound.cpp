@@ -2,6 +2,7 @@
 
 #include "Runtime/kxFileCtrl.h"
 #include "Runtime/kxRegistry.h"
+#include "platform/vcl/SysConst.h"
 #include "platform/win/Registry.h"
 #include "platform/win/Sound.h"
 #include "platform/win/User.h"
@@ -77,4 +78,16 @@ bool PlaySound(int32_t EventIndex, bool BeepOnFailure) {
     if (!played && BeepOnFailure)
         played = win::MessageBeep(BeepOfEvent(EventIndex));
     return played;
+}
+
+void ShutupSysSound(int32_t Index) {
+    if (Index < 0 || Index >= int32_t(kxSoundEvents.size()))
+        throw vcl::ERangeError(vcl::SRangeError);
+    TkxRegistry Registry;
+    Registry.SetRootKey(win::HKEY_CURRENT_USER);
+    if (!Registry.OpenKey(std::string("\\AppEvents\\Schemes\\Apps\\") + kxSoundEvents[size_t(Index)] + "\\.Current",
+                          false))
+        return;
+    Registry.WriteString("", "");
+    Registry.CloseKey();
 }

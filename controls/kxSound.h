@@ -17,3 +17,8 @@ std::string GetSoundFile(int32_t EventIndex);
 // True when the event's sound file was started or, with BeepOnFailure, when the beep of
 // the event's kind (15 information, 16 warning, 18 error, 19 question, else MB_OK) was.
 bool PlaySound(int32_t EventIndex, bool BeepOnFailure);
+
+// Empties the current sound of the event (its key's default value below HKEY_CURRENT_USER
+// "\AppEvents\Schemes\Apps\<event>\.Current") when that key exists; the change stays
+// after the program ends. An index outside 0 to 24 raises a range error.
+void ShutupSysSound(int32_t Index);

@@ -4,6 +4,7 @@
 #include "Runtime/kxRegistry.h"
 #include "Runtime/kxStr.h"
 #include "platform/vcl/ExtCtrls.h"
+#include "platform/webbrowser/Printing.h"
 #include "platform/win/CodePage.h"
 #include "platform/win/Kernel.h"
 #include "platform/win/Module.h"
@@ -12,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QWebEnginePage>
 
 #include <cstdlib>
 #include <cstring>
@@ -111,6 +113,8 @@ TkxCustomHtmlEdit::TkxCustomHtmlEdit(vcl::TComponent* AOwner) : vcl::TWebBrowser
     SetDownloadOptions((1u << DLCTL_DLIMAGES) | (1u << DLCTL_VIDEOS) | (1u << DLCTL_BGSOUNDS));
     SetUserInterfaceOptions(0);
     FEnableDDE = false;
+    CommandTarget = [this](const win::GUID* Group, uint32_t CmdID, uint32_t ExecOpt, const vcl::Variant& In,
+                           vcl::Variant& Out) { return BrowserCommand(Group, CmdID, ExecOpt, In, Out); };
 }
 
 TkxCustomHtmlEdit::~TkxCustomHtmlEdit() {
@@ -429,6 +433,40 @@ win::HRESULT TkxCustomHtmlEdit::PageSetupDialog(bool Automate) {
     if (Automate)
         PageSetupAutomation() = true;
     return ExecDocCommand(false, OLECMDID_PAGESETUP, OLECMDEXECOPT_DODEFAULT);
+}
+
+win::HRESULT TkxCustomHtmlEdit::BrowserCommand(const win::GUID* Group, uint32_t CmdID, uint32_t ExecOpt,
+                                               const vcl::Variant& In, vcl::Variant&) {
+    if (Group != nullptr || CmdID != OLECMDID_PRINT || ExecOpt != OLECMDEXECOPT_DONTPROMPTUSER)
+        return OLECMDERR_E_NOTSUPPORTED;
+    vcl::TPrintPageSetup Setup;
+    {
+        TkxRegistry Registry(win::KEY_READ);
+        Registry.SetRootKey(win::HKEY_CURRENT_USER);
+        if (Registry.OpenKey(IEPageSetupKey, false)) {
+            Setup.Header = Registry.ReadString("header", "");
+            Setup.Footer = Registry.ReadString("footer", "");
+            Setup.MarginLeft = ReadIEPageSetupMargin(Registry.ReadString("margin_left", ""), true);
+            Setup.MarginTop = ReadIEPageSetupMargin(Registry.ReadString("margin_top", ""), true);
+            Setup.MarginRight = ReadIEPageSetupMargin(Registry.ReadString("margin_right", ""), true);
+            Setup.MarginBottom = ReadIEPageSetupMargin(Registry.ReadString("margin_bottom", ""), true);
+            Registry.CloseKey();
+        }
+    }
+    if (vcl::VarIsArray(In)) {
+        const std::string Header = In[0].AsString(), Footer = In[1].AsString();
+        if (!Header.empty())
+            Setup.Header = Header;
+        if (!Footer.empty())
+            Setup.Footer = Footer;
+    }
+    Setup.Landscape = FPrintOptions->Orientation() == poLandscape;
+    vcl::TPrintTemplateValues Values;
+    Values.Title = win::Utf8ToAnsi(RunScript(QStringLiteral("document.title")).toString().toStdString());
+    Values.Url = win::Utf8ToAnsi(Page()->url().toString().toStdString());
+    Values.Now = vcl::Now();
+    const QByteArray Pdf = vcl::StampHeaderFooter(printToPdf(vcl::PageLayoutOf(Setup)), Setup, Values);
+    return vcl::SendToPrinter(Pdf, Values.Title.empty() ? ExtractBaseName(Values.Url, ':', '/') : Values.Title);
 }
 
 std::string TkxCustomHtmlEdit::PrintMarginStr(double Value) const {

@@ -292,6 +292,11 @@ public:
     TShowDialogEvent OnShowDialog;
 
 protected:
+    // The browser's own command target: a print without dialog goes to the print
+    // destination with the page-setup values (a header or footer of the call wins); the
+    // print, preview and page-setup dialogs are not there yet.
+    win::HRESULT BrowserCommand(const win::GUID* Group, uint32_t CmdID, uint32_t ExecOpt, const vcl::Variant& In,
+                                vcl::Variant& Out);
     // Tells the browser that its ambient download-control property changed.
     void AmbientDownloadControlChanged();
     void UpdateHostFlags();

@@ -426,4 +426,22 @@ TEST_F(DialogRuns, AFreedFindDialogClosesItsWindow) {
     EXPECT_TRUE(window.isNull());
 }
 
+TEST_F(DialogRuns, TheSaveDialogRunsTheOpenDialogsMachineryInSaveMode) {
+    for (bool Classic : {false, true}) {
+        TkxSaveDialog dialog(nullptr);
+        dialog.SetInitialDir(Folder());
+        // A handler only the classic dialog raises keeps the classic one.
+        if (Classic)
+            dialog.OnIncludeItem = [](const TOFNotifyEx&, bool& Include) { Include = true; };
+        Answer({[&](QDialog* d) {
+            QFileDialog* files = FileDialogOf(d);
+            EXPECT_EQ(files->acceptMode(), QFileDialog::AcceptSave) << Classic;
+            files->selectFile(QString::fromStdString(Path("neu.log")));
+            d->accept();
+        }});
+        ASSERT_TRUE(dialog.Execute()) << Classic;
+        EXPECT_EQ(dialog.FileName(), Path("neu.log")) << Classic;
+    }
+}
+
 } // namespace

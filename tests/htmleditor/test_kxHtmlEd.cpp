@@ -12,6 +12,9 @@
 
 #include <QTimer>
 
+#include <cstdio>
+#include <memory>
+
 using namespace webtest;
 
 namespace {
@@ -367,6 +370,53 @@ TEST_F(kxHtmlEdit, TheWaitForADocumentRunsOnTheTimerClockAndStopsItsTimer) {
     EXPECT_EQ(Complete, Edit.ReadyState() == vcl::READYSTATE_COMPLETE);
     EXPECT_FALSE(Clock.Running(nullptr));
     EXPECT_EQ(Clock.RunningCount(), 0u);
+}
+
+std::string PdfText(const fs::path& File) {
+    const std::string Command = "pdftotext -layout '" + File.string() + "' -";
+    std::unique_ptr<FILE, int (*)(FILE*)> Pipe(::popen(Command.c_str(), "r"), ::pclose);
+    std::string Text;
+    char Buffer[4096];
+    for (size_t N; Pipe && (N = std::fread(Buffer, 1, sizeof Buffer, Pipe.get())) > 0;)
+        Text.append(Buffer, N);
+    return Text;
+}
+
+TEST_F(kxHtmlEdit, ASilentPrintGoesToThePrintFolderWithThePageSetupValues) {
+    const fs::path Out = Dir / "out";
+    fs::create_directories(Out);
+    ::setenv("KX_PRINT_FOLDER", Out.c_str(), 1);
+    THtmlPrintOptions Values;
+    Values.SetHeader("&w&bSeite &p von &P");
+    Values.SetFooter("&u&b&d");
+    // 0.75 inch on the metric machine.
+    for (int32_t I = 0; I < 4; ++I)
+        Values.Margins()->SetMargin(I, 19.05);
+    SetIEPrintValues(&Values, false);
+    std::string Body;
+    for (int I = 0; I < 45; ++I)
+        Body += "<p>Zeile " + std::to_string(I) + "</p>";
+    Edit.LoadFromFile(WritePage(Dir / "mail.htm", "<html><head><title>Angebot</title></head><body>" + Body +
+                                                      "</body></html>"),
+                      true);
+    ASSERT_TRUE(WaitComplete(Edit));
+    EXPECT_EQ(Edit.PrintDocument(false), win::S_OK);
+    // With a dialog, preview and page setup: not there yet.
+    EXPECT_EQ(Edit.PrintDocument(true), OLECMDERR_E_NOTSUPPORTED);
+    EXPECT_EQ(Edit.PrintPreview(), OLECMDERR_E_NOTSUPPORTED);
+    ::unsetenv("KX_PRINT_FOLDER");
+    ASSERT_TRUE(fs::exists(Out / "Angebot.pdf"));
+    const std::string Text = PdfText(Out / "Angebot.pdf");
+    EXPECT_NE(Text.find("Seite 1 von 2"), std::string::npos) << Text;
+    EXPECT_NE(Text.find(vcl::FormatDateTime(vcl::FormatSettings().ShortDateFormat, vcl::Now())), std::string::npos);
+    EXPECT_NE(Text.find("Angebot"), std::string::npos);
+    EXPECT_NE(Text.find("mail.htm"), std::string::npos);
+    // A call's own header wins over the page-setup value.
+    Edit.PrintOptions()->SetHeader("Eigener Kopf");
+    ::setenv("KX_PRINT_FOLDER", Out.c_str(), 1);
+    EXPECT_EQ(Edit.PrintDocument(false), win::S_OK);
+    ::unsetenv("KX_PRINT_FOLDER");
+    EXPECT_NE(PdfText(Out / "Angebot[1].pdf").find("Eigener Kopf"), std::string::npos);
 }
 
 } // namespace
