@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSortFilterProxyModel>
@@ -23,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace vcl {
 
@@ -62,6 +64,18 @@ template <class F> void Guarded(F&& Call) {
     }
 }
 
+// Qt's file dialog asks questions of its own in a message box (a file not found, say) when a
+// scripted answer leaves it in doubt. No responder answers those: while the responder runs,
+// such a box is declined and named on stderr instead of waiting for a person for ever.
+void DeclineOwnQuestions(QDialog* Dialog) {
+    for (QMessageBox* box : Dialog->findChildren<QMessageBox*>())
+        if (box->isVisible()) {
+            std::fprintf(stderr, "declined a question of the dialog that no answer was given for: %s\n",
+                         box->text().toLocal8Bit().constData());
+            box->done(QMessageBox::Cancel);
+        }
+}
+
 // Runs the responder once the dialog's loop is running (or, modeless, right after it
 // showed); a modal dialog still open afterwards is cancelled.
 void ScheduleResponder(QDialog* Dialog, bool Modal) {
@@ -69,7 +83,12 @@ void ScheduleResponder(QDialog* Dialog, bool Modal) {
         return;
     TDialogResponder responder = Responder();
     QTimer::singleShot(0, Dialog, [Dialog, responder, Modal] {
+        QTimer watch;
+        watch.setInterval(0);
+        QObject::connect(&watch, &QTimer::timeout, Dialog, [Dialog] { DeclineOwnQuestions(Dialog); });
+        watch.start();
         Guarded([&] { responder(Dialog); });
+        watch.stop();
         if (Modal && Dialog->isVisible())
             Dialog->reject();
     });

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
@@ -60,21 +61,25 @@ inline std::string ReadFile(const fs::path& file) {
 }
 
 // A shell script that appends one line per start to "<itself>.log": every argument in <>.
+// The line is written with one write, so that a reader never sees half of it.
 inline void RecordingProgram(const fs::path& file) {
     WriteFile(file, "#!/bin/sh\n"
-                    "{ printf 'run'; for a in \"$@\"; do printf ' <%s>' \"$a\"; done; echo; } >> \"$0.log\"\n");
+                    "line=run; for a in \"$@\"; do line=\"$line <$a>\"; done\n"
+                    "printf '%s\\n' \"$line\" >> \"$0.log\"\n");
     ::chmod(file.c_str(), 0755);
 }
 
-// The lines a recording program wrote, once there are at least `count`. The programs run
-// detached, so the log is polled (a bound on the waiting, not a timing).
+// The lines a recording program wrote, once there are at least `count` complete ones (a
+// line still being written does not count). The programs run detached, so the log is
+// polled (a bound on the waiting, not a timing).
 inline std::vector<std::string> RecordedLines(const fs::path& program, size_t count) {
     std::vector<std::string> lines;
     for (int i = 0; i < 1000; ++i) {
         lines.clear();
-        std::ifstream in(program.string() + ".log");
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
+        std::ifstream in(program.string() + ".log", std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+            lines.push_back(text.substr(start, end - start));
         if (lines.size() >= count)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -445,3 +445,20 @@ TEST_F(DialogRuns, TheSaveDialogRunsTheOpenDialogsMachineryInSaveMode) {
 }
 
 } // namespace
+
+// Qt's dialog asks on its own when a name that must exist does not; a scripted run is not
+// left waiting on that question.
+TEST_F(DialogRuns, AQuestionOfTheDialogsOwnIsDeclinedInsteadOfWaiting) {
+    TkxOpenDialog dialog(nullptr);
+    dialog.SetInitialDir(Folder());
+    dialog.SetOptions({vcl::ofFileMustExist});
+    bool stillOpen = false;
+    Answer({[&](QDialog* d) {
+        QFileDialog* files = FileDialogOf(d);
+        files->selectFile(QString::fromStdString(Path("fehlt.txt")));
+        d->accept();
+        stillOpen = d->isVisible();
+    }});
+    EXPECT_FALSE(dialog.Execute());
+    EXPECT_TRUE(stillOpen);
+}
