@@ -360,6 +360,8 @@ public:
     virtual ~TextMeasurer() = default;
     virtual TEXTMETRICA Metrics(const LOGFONTA& font) const = 0;
     virtual int Width(const LOGFONTA& font, std::string_view text) const = 0;
+    // The advance of one character, for estimates that Width then confirms (word wrap).
+    virtual int CharWidth(const LOGFONTA& font, char c) const { return Width(font, std::string_view(&c, 1)); }
 };
 
 // Qt's font metrics of the font a LOGFONTA describes.
@@ -367,6 +369,7 @@ class QtTextMeasurer : public TextMeasurer {
 public:
     TEXTMETRICA Metrics(const LOGFONTA& font) const override;
     int Width(const LOGFONTA& font, std::string_view text) const override;
+    int CharWidth(const LOGFONTA& font, char c) const override;
 };
 
 // Every character is Advance pixels wide (a tab too), every line Height high with the

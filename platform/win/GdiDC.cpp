@@ -91,16 +91,30 @@ QPainter* painterOf(HDC dc) {
     }
     if (!p->isActive())
         return nullptr;
+    // The mix of the last call and anything a caller set between calls go back.
+    if (p->testRenderHint(QPainter::Antialiasing))
+        p->setRenderHint(QPainter::Antialiasing, false);
+    if (p->compositionMode() != QPainter::CompositionMode_SourceOver)
+        p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (p->opacity() != 1.0)
+        p->setOpacity(1.0);
+    // Origin, clip and brush origin only when they changed since this DC last put them on
+    // this painter: putting a clip region costs more than most drawing calls.
     const QPoint off = offsetOf(dc);
-    p->setWorldTransform(QTransform::fromTranslate(off.x(), off.y()) * dc->BaseTransform);
-    p->setRenderHint(QPainter::Antialiasing, false);
-    p->setCompositionMode(QPainter::CompositionMode_SourceOver);
-    p->setOpacity(1.0);
+    const QTransform transform = QTransform::fromTranslate(off.x(), off.y()) * dc->BaseTransform;
+    GdiDC::AppliedState wanted{p,           off,           dc->HasSystemClip, dc->SystemClip,
+                               dc->S.HasClip, dc->S.Clip, dc->S.BrushOrg,   deviceBounds(dc)};
+    thread_local const GdiDC* appliedBy = nullptr;
+    if (appliedBy == dc && dc->Applied && *dc->Applied == wanted && p->worldTransform() == transform)
+        return p;
+    p->setWorldTransform(transform);
     if (dc->HasSystemClip || dc->S.HasClip || !dc->External)
         p->setClipRegion(effectiveClip(dc).translated(-off));
     else
         p->setClipping(false);
     p->setBrushOrigin(QPointF(dc->S.BrushOrg.X - off.x(), dc->S.BrushOrg.Y - off.y()));
+    dc->Applied = std::move(wanted);
+    appliedBy = dc;
     return p;
 }
 
@@ -366,6 +380,7 @@ void ReleaseDCPainter(HDC dc) {
         return;
     dc->Own->end();
     dc->Own.reset();
+    dc->Applied.reset();
     if (dc->OnWork) {
         if (QImage* image = targetOf(dc)) {
             if (image->format() == QImage::Format_Mono || image->format() == QImage::Format_MonoLSB ||

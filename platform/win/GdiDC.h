@@ -56,6 +56,25 @@ struct GdiDC {
     const TextMeasurer* Measurer = nullptr;
     DCState S;
     std::vector<DCState> Saved;
+    // What painterOf last put on the painter, from what: the painter, the origin, both
+    // clips, the brush origin and the device's bounds.
+    struct AppliedState {
+        const QPainter* Painter;
+        QPoint Offset;
+        bool HasSystemClip;
+        QRegion SystemClip;
+        bool HasClip;
+        QRegion Clip;
+        POINT BrushOrg;
+        QRect Bounds;
+        bool operator==(const AppliedState& o) const {
+            return Painter == o.Painter && Offset == o.Offset && HasSystemClip == o.HasSystemClip &&
+                   HasClip == o.HasClip && BrushOrg.X == o.BrushOrg.X && BrushOrg.Y == o.BrushOrg.Y &&
+                   Bounds == o.Bounds && (!HasClip || Clip == o.Clip) &&
+                   (!HasSystemClip || SystemClip == o.SystemClip);
+        }
+    };
+    std::optional<AppliedState> Applied;
 };
 
 QColor qcolor(COLORREF c);

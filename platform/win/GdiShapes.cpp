@@ -433,8 +433,15 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
     if (!dc || !rect || !brush)
         return 0;
     recordBrushCall(dc, "FillRect", rect, brush);
-    if (QPainter* p = painterOf(dc))
-        paintWithBrush(dc, p, QRegion(qrectOf(*rect)), brush);
+    if (rect->Right <= rect->Left || rect->Bottom <= rect->Top)
+        return 1;
+    if (QPainter* p = painterOf(dc)) {
+        // A solid brush needs no brush object of Qt's: the common case goes straight.
+        if (brush->Log.lbStyle == BS_SOLID)
+            p->fillRect(qrectOf(*rect), qcolor(brushColor(brush)));
+        else
+            paintWithBrush(dc, p, QRegion(qrectOf(*rect)), brush);
+    }
     return 1;
 }
 

@@ -23,13 +23,17 @@ namespace win {
 
 namespace {
 
-std::string fontKey(const LOGFONTA& font) {
+// The font with its face name cleared after the terminator (it may carry garbage there).
+LOGFONTA normalized(const LOGFONTA& font) {
     LOGFONTA copy = font;
     copy.lfFaceName[LF_FACESIZE - 1] = '\0';
-    // The face name may carry garbage after its terminator.
     const size_t n = std::strlen(copy.lfFaceName);
     std::memset(copy.lfFaceName + n, 0, LF_FACESIZE - n);
-    return std::string(reinterpret_cast<const char*>(&copy), sizeof(copy));
+    return copy;
+}
+
+std::string fontKey(const LOGFONTA& normalizedFont) {
+    return std::string(reinterpret_cast<const char*>(&normalizedFont), sizeof(normalizedFont));
 }
 
 // The pixel size of a font whose cell (ascent + descent) is `cell` pixels high.
@@ -44,16 +48,37 @@ int pixelSizeForCell(QFont font, int cell) {
 
 constexpr int kDefaultPixelSize = 13;
 
-const QFontMetrics& metricsOf(const LOGFONTA& font) {
-    static std::map<std::string, std::unique_ptr<QFontMetrics>> cache;
-    const std::string key = fontKey(font);
+// A logical font as Qt has it: the font and its metrics, made once.
+struct QtFont {
+    explicit QtFont(const QFont& font) : Font(font), Metrics(font) { Advances.fill(-1); }
+    QFont Font;
+    QFontMetrics Metrics;
+    // The advances of the Windows-1252 characters as they are asked for.
+    std::array<int, 256> Advances;
+};
+
+const QtFont& qtFontOf(const LOGFONTA& font) {
+    static std::map<std::string, std::unique_ptr<QtFont>> cache;
+    // Text is mostly drawn in the font of the call before.
+    static LOGFONTA lastFont;
+    static const QtFont* last = nullptr;
+    const LOGFONTA n = normalized(font);
+    if (last && std::memcmp(&n, &lastFont, sizeof n) == 0)
+        return *last;
+    const std::string key = fontKey(n);
     auto it = cache.find(key);
     if (it == cache.end()) {
         if (cache.size() > 256)
             cache.clear();
-        it = cache.emplace(key, std::make_unique<QFontMetrics>(QFontFromLogFont(font))).first;
+        it = cache.emplace(key, std::make_unique<QtFont>(QFontFromLogFont(font))).first;
     }
-    return *it->second;
+    lastFont = n;
+    last = it->second.get();
+    return *last;
+}
+
+const QFontMetrics& metricsOf(const LOGFONTA& font) {
+    return qtFontOf(font).Metrics;
 }
 
 // Without a GUI application Qt has no fonts: an estimate from the height.
@@ -102,7 +127,7 @@ TEXTMETRICA QtTextMeasurer::Metrics(const LOGFONTA& font) const {
     tm.tmAscent = fm.ascent();
     tm.tmDescent = fm.descent();
     tm.tmHeight = tm.tmAscent + tm.tmDescent;
-    const int em = QFontFromLogFont(font).pixelSize();
+    const int em = qtFontOf(font).Font.pixelSize();
     tm.tmInternalLeading = std::max(0, int(tm.tmHeight) - em);
     tm.tmExternalLeading = std::max(0, fm.leading());
     tm.tmAveCharWidth = fm.averageCharWidth();
@@ -122,6 +147,16 @@ int QtTextMeasurer::Width(const LOGFONTA& font, std::string_view text) const {
     if (!qGuiApp)
         return estimateFor(font).Width(font, text);
     return metricsOf(font).horizontalAdvance(qstr(text));
+}
+
+int QtTextMeasurer::CharWidth(const LOGFONTA& font, char c) const {
+    if (!qGuiApp)
+        return estimateFor(font).CharWidth(font, c);
+    const QtFont& f = qtFontOf(font);
+    int& advance = const_cast<QtFont&>(f).Advances[static_cast<unsigned char>(c)];
+    if (advance < 0)
+        advance = f.Metrics.horizontalAdvance(QChar(Cp1252ToUnicode(static_cast<unsigned char>(c))));
+    return advance;
 }
 
 TEXTMETRICA FixedAdvanceMeasurer::Metrics(const LOGFONTA& font) const {
@@ -171,30 +206,35 @@ LOGFONTA fontOf(HDC dc) {
 
 // Draws one line of text with its top-left corner at (left, top) in the DC's text
 // colour (and on its background colour when opaque), turned by the font's escapement
-// about (pivotX, pivotY), with the characters of the given indices underlined.
+// about (pivotX, pivotY), with the characters of the given indices underlined. The width
+// is measured only for an opaque background, when the caller does not know it.
 void paintText(HDC dc, QPainter* p, int pivotX, int pivotY, int left, int top, std::string_view text,
-               const std::vector<size_t>& underlined = {}, const int* dx = nullptr) {
+               const std::vector<size_t>& underlined = {}, const int* dx = nullptr, int knownWidth = -1) {
     const LOGFONTA lf = fontOf(dc);
     const TextMeasurer& m = measurerOf(dc);
     const TEXTMETRICA tm = m.Metrics(lf);
     LOGFONTA upright = lf;
     upright.lfEscapement = upright.lfOrientation = 0;
-    p->save();
-    if (lf.lfEscapement != 0) {
+    const bool turned = lf.lfEscapement != 0;
+    if (turned) {
+        p->save();
         p->translate(pivotX, pivotY);
         p->rotate(-lf.lfEscapement / 10.0);
         p->translate(-pivotX, -pivotY);
     }
-    int width = m.Width(lf, text);
-    if (dx) {
-        width = 0;
-        for (size_t i = 0; i < text.size(); ++i)
-            width += dx[i];
-    }
     const QColor color = qcolor(dc->S.TextColor);
-    if (dc->S.BkMode == OPAQUE)
+    if (dc->S.BkMode == OPAQUE) {
+        int width = knownWidth;
+        if (dx) {
+            width = 0;
+            for (size_t i = 0; i < text.size(); ++i)
+                width += dx[i];
+        } else if (width < 0) {
+            width = m.Width(lf, text);
+        }
         p->fillRect(QRect(left, top, width, tm.tmHeight), qcolor(dc->S.BkColor));
-    p->setFont(QFontFromLogFont(upright));
+    }
+    p->setFont(qGuiApp ? qtFontOf(upright).Font : QFontFromLogFont(upright));
     p->setPen(color);
     const int baseline = top + tm.tmAscent;
     if (dx) {
@@ -213,7 +253,8 @@ void paintText(HDC dc, QPainter* p, int pivotX, int pivotY, int left, int top, s
         const int uw = m.Width(lf, text.substr(i, 1));
         p->fillRect(QRect(ux, baseline + 1, std::max(uw, 1), 1), color);
     }
-    p->restore();
+    if (turned)
+        p->restore();
 }
 
 } // namespace
@@ -236,14 +277,17 @@ BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, std::stri
     const LOGFONTA lf = fontOf(dc);
     const TextMeasurer& m = measurerOf(dc);
     const TEXTMETRICA tm = m.Metrics(lf);
-    int width = m.Width(lf, text);
+    const UINT h = dc->S.TextAlign & (TA_LEFT | TA_RIGHT | TA_CENTER);
+    const UINT v = dc->S.TextAlign & (TA_TOP | TA_BOTTOM | TA_BASELINE);
+    // Measuring lays the text out as drawing does: only when the width is needed.
+    int width = -1;
     if (dx) {
         width = 0;
         for (size_t i = 0; i < text.size(); ++i)
             width += dx[i];
+    } else if (h != TA_LEFT || updateCp || dc->S.BkMode == OPAQUE) {
+        width = m.Width(lf, text);
     }
-    const UINT h = dc->S.TextAlign & (TA_LEFT | TA_RIGHT | TA_CENTER);
-    const UINT v = dc->S.TextAlign & (TA_TOP | TA_BOTTOM | TA_BASELINE);
     int left = x, top = y;
     if (h == TA_RIGHT)
         left = x - width;
@@ -254,13 +298,16 @@ BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, std::stri
     else if (v == TA_BASELINE)
         top = y - tm.tmAscent;
     if (QPainter* p = painterOf(dc)) {
-        p->save();
         if (rect && (options & ETO_OPAQUE))
             p->fillRect(qrectOf(*rect), qcolor(dc->S.BkColor));
-        if (rect && (options & ETO_CLIPPED))
+        const bool clipped = rect && (options & ETO_CLIPPED);
+        if (clipped) {
+            p->save();
             p->setClipRect(qrectOf(*rect), Qt::IntersectClip);
-        paintText(dc, p, x, y, left, top, text, {}, dx);
-        p->restore();
+        }
+        paintText(dc, p, x, y, left, top, text, {}, dx, width);
+        if (clipped)
+            p->restore();
     }
     if (updateCp)
         dc->S.Pos.X += h == TA_RIGHT ? -width : width;
@@ -347,6 +394,8 @@ struct TextLayout {
     UINT Format;
     int TabWidth; // pixels, 0 without tab expansion
     int Available;
+    // Lines are measured unless nothing asks for their widths (-1 then).
+    bool Widths = true;
 
     int width(std::string_view s) const {
         if (TabWidth <= 0 || s.find('\t') == std::string_view::npos)
@@ -382,14 +431,59 @@ template <class Fits> size_t largestFitting(size_t lo, size_t hi, Fits fits) {
     return lo;
 }
 
-LaidLine makeLine(const TextLayout& L, const ShownText& shown, size_t begin, size_t end) {
+LaidLine makeLine(const TextLayout& L, const ShownText& shown, size_t begin, size_t end, int knownWidth = -1) {
     LaidLine line;
     line.Text = shown.Chars.substr(begin, end - begin);
     for (size_t u : shown.Underlined)
         if (u >= begin && u < end)
             line.Underlined.push_back(u - begin);
-    line.Width = L.width(line.Text);
+    line.Width = knownWidth >= 0 ? knownWidth : L.Widths ? L.width(line.Text) : -1;
     return line;
+}
+
+// The end of the word after position j (its leading spaces included).
+size_t wordEnd(const std::string& s, size_t j, size_t end) {
+    while (j < end && isBreakSpace(s[j]))
+        ++j;
+    while (j < end && !isBreakSpace(s[j]))
+        ++j;
+    return j;
+}
+
+// The end of the words from pos that fit in the line (pos when not even the first does),
+// with the width of the line up to there. The characters' advances summed propose the
+// break, which the lines' own widths confirm (measuring a line lays it out: measuring it
+// word by word would be quadratic).
+size_t fittingWords(const TextLayout& L, const std::string& s, size_t pos, size_t end, int& width) {
+    std::vector<size_t> ends;
+    int sum = 0;
+    size_t j = pos;
+    while (j < end) {
+        const size_t we = wordEnd(s, j, end);
+        for (size_t k = j; k < we; ++k)
+            sum += L.M.CharWidth(L.Font, s[k]);
+        if (sum > L.Available)
+            break;
+        ends.push_back(we);
+        j = we;
+    }
+    auto lineWidth = [&](size_t e) { return L.width(std::string_view(s).substr(pos, e - pos)); };
+    width = 0;
+    // Back while the proposed line is too wide, on while the next word still fits.
+    while (!ends.empty() && (width = lineWidth(ends.back())) > L.Available)
+        ends.pop_back();
+    if (ends.empty())
+        width = 0;
+    size_t lineEnd = ends.empty() ? pos : ends.back();
+    while (lineEnd < end) {
+        const size_t next = wordEnd(s, lineEnd, end);
+        const int w = lineWidth(next);
+        if (w > L.Available)
+            break;
+        lineEnd = next;
+        width = w;
+    }
+    return lineEnd;
 }
 
 // Breaks one paragraph [begin, end) of the shown text into lines at spaces; a word
@@ -397,27 +491,25 @@ LaidLine makeLine(const TextLayout& L, const ShownText& shown, size_t begin, siz
 void wrapParagraph(const TextLayout& L, const ShownText& shown, size_t begin, size_t end,
                    std::vector<LaidLine>& lines) {
     const std::string& s = shown.Chars;
+    // Tab stops depend on where a word starts: such paragraphs are measured line by line.
+    const bool tabbed = L.TabWidth > 0 && std::string_view(s).substr(begin, end - begin).find('\t') != std::string_view::npos;
     size_t pos = begin;
     do {
         size_t lineEnd = pos;
-        size_t j = pos;
-        size_t firstWordEnd = end;
-        bool first = true;
-        while (j < end) {
-            size_t we = j;
-            while (we < end && isBreakSpace(s[we]))
-                ++we;
-            while (we < end && !isBreakSpace(s[we]))
-                ++we;
-            if (first)
-                firstWordEnd = we;
-            if (L.width(std::string_view(s).substr(pos, we - pos)) > L.Available)
-                break;
-            lineEnd = we;
-            j = we;
-            first = false;
+        int width = -1;
+        const size_t firstWordEnd = wordEnd(s, pos, end);
+        if (!tabbed) {
+            lineEnd = fittingWords(L, s, pos, end, width);
+        } else {
+            for (size_t j = pos; j < end;) {
+                const size_t we = wordEnd(s, j, end);
+                if (L.width(std::string_view(s).substr(pos, we - pos)) > L.Available)
+                    break;
+                lineEnd = j = we;
+            }
         }
         if (lineEnd == pos && pos < end) {
+            width = -1;
             if (L.Format & DT_EDITCONTROL) {
                 // At least one character per line.
                 lineEnd = largestFitting(pos + 1, firstWordEnd, [&](size_t k) {
@@ -427,7 +519,7 @@ void wrapParagraph(const TextLayout& L, const ShownText& shown, size_t begin, si
                 lineEnd = firstWordEnd;
             }
         }
-        lines.push_back(makeLine(L, shown, pos, lineEnd));
+        lines.push_back(makeLine(L, shown, pos, lineEnd, width));
         pos = lineEnd;
         while (pos < end && isBreakSpace(s[pos]))
             ++pos;
@@ -498,7 +590,7 @@ void paintLine(HDC dc, QPainter* p, const TextLayout& L, int x, int y, const Lai
             }
             return;
         }
-        paintText(dc, p, sx, y, sx, y, text, under);
+        paintText(dc, p, sx, y, sx, y, text, under, nullptr, from == 0 && to == line.Text.size() ? line.Width : -1);
     };
     if (L.TabWidth <= 0) {
         segment(x, 0, line.Text.size());
@@ -546,6 +638,11 @@ int DrawTextExA(HDC dc, std::string_view text, int count, RECT* rect, UINT forma
     const int tabWidth = (flags & DT_EXPANDTABS) ? std::max(1, tabChars) * std::max(1, int(tm.tmAveCharWidth)) : 0;
     TextLayout L{m, lf, flags, tabWidth, rect->Right - rect->Left - leftMargin - rightMargin};
 
+    // Left-aligned lines that are neither broken nor shortened are drawn unmeasured
+    // (measuring lays the text out as drawing does).
+    L.Widths = (flags & (DT_CALCRECT | DT_WORDBREAK | DT_CENTER | DT_RIGHT | DT_END_ELLIPSIS | DT_PATH_ELLIPSIS |
+                         DT_WORD_ELLIPSIS)) ||
+               dc->Recorder;
     const ShownText shown = resolvePrefixes(text, flags);
     if (shown.Chars.empty()) {
         if (flags & DT_CALCRECT) {
@@ -608,19 +705,28 @@ int DrawTextExA(HDC dc, std::string_view text, int count, RECT* rect, UINT forma
         return total;
     }
 
+    auto lineLeft = [&](const LaidLine& line) {
+        if (flags & DT_CENTER)
+            return rect->Left + leftMargin + (L.Available - line.Width) / 2;
+        if (flags & DT_RIGHT)
+            return rect->Right - rightMargin - line.Width;
+        return rect->Left + leftMargin;
+    };
+    // The clip costs more than the text; text well inside the rectangle does without it
+    // (two pixels for the overhang of slanted glyphs).
+    bool clip = !(flags & DT_NOCLIP) && (top < rect->Top || top + total > rect->Bottom);
+    for (size_t i = 0; !clip && !(flags & DT_NOCLIP) && i < lines.size(); ++i) {
+        const int x = lineLeft(lines[i]);
+        clip = lines[i].Width < 0 || x - 2 < rect->Left || x + lines[i].Width + 2 > rect->Right;
+    }
     QPainter* p = painterOf(dc);
-    if (p) {
+    if (p && clip) {
         p->save();
-        if (!(flags & DT_NOCLIP))
-            p->setClipRect(qrectOf(*rect), Qt::IntersectClip);
+        p->setClipRect(qrectOf(*rect), Qt::IntersectClip);
     }
     for (size_t i = 0; i < lines.size(); ++i) {
         const LaidLine& line = lines[i];
-        int x = rect->Left + leftMargin;
-        if (flags & DT_CENTER)
-            x = rect->Left + leftMargin + (L.Available - line.Width) / 2;
-        else if (flags & DT_RIGHT)
-            x = rect->Right - rightMargin - line.Width;
+        const int x = lineLeft(line);
         const int y = top + int(i) * lineHeight;
         if (dc->Recorder) {
             GdiCall* c = record(dc, "DrawTextLine");
@@ -632,7 +738,7 @@ int DrawTextExA(HDC dc, std::string_view text, int count, RECT* rect, UINT forma
         if (p)
             paintLine(dc, p, L, x, y, line, flags & DT_PREFIXONLY);
     }
-    if (p)
+    if (p && clip)
         p->restore();
     if (single && (flags & (DT_VCENTER | DT_BOTTOM)))
         return top + lineHeight - rect->Top;
