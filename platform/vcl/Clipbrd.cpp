@@ -227,6 +227,18 @@ namespace {
 
 TClipboard* gClipboard = nullptr;
 
+// The clipboard open for the scope, closed at its end however the scope is left.
+class TClipboardScope {
+public:
+    explicit TClipboardScope(TClipboard* Clipboard) : FClipboard(Clipboard) { FClipboard->Open(); }
+    ~TClipboardScope() { FClipboard->Close(); }
+    TClipboardScope(const TClipboardScope&) = delete;
+    TClipboardScope& operator=(const TClipboardScope&) = delete;
+
+private:
+    TClipboard* FClipboard;
+};
+
 // Puts one format's bytes (or picture) into the session's pending data.
 void putBytes(uint16_t Format, const std::string& Bytes) {
     QMimeData* data = win::pending();
@@ -299,11 +311,7 @@ uint16_t TClipboard::Formats(int32_t Index) {
 }
 
 std::string TClipboard::AsText() {
-    Open();
-    struct Closer {
-        TClipboard* Self;
-        ~Closer() { Self->Close(); }
-    } closer{this};
+    const TClipboardScope scope(this);
     const QMimeData* data = win::current();
     return data && data->hasText() ? win::QStringToAnsi(data->text()) : std::string();
 }
@@ -327,21 +335,13 @@ void TClipboard::SetTextBuf(const char* Buffer) {
 }
 
 void TClipboard::SetBuffer(uint16_t Format, const void* Buffer, int32_t Size) {
-    Open();
-    struct Closer {
-        TClipboard* Self;
-        ~Closer() { Self->Close(); }
-    } closer{this};
+    const TClipboardScope scope(this);
     Adding();
     putBytes(Format, std::string(static_cast<const char*>(Buffer), size_t(std::max(0, Size))));
 }
 
 void TClipboard::SetAsHandle(uint16_t Format, win::HANDLE Value) {
-    Open();
-    struct Closer {
-        TClipboard* Self;
-        ~Closer() { Self->Close(); }
-    } closer{this};
+    const TClipboardScope scope(this);
     Adding();
     if (win::isImage(Format)) {
         std::unique_ptr<win::GdiBitmap, void (*)(win::GdiBitmap*)> bitmap(static_cast<win::HBITMAP>(Value),
@@ -359,11 +359,7 @@ void TClipboard::SetAsHandle(uint16_t Format, win::HANDLE Value) {
 }
 
 win::HANDLE TClipboard::GetAsHandle(uint16_t Format) {
-    Open();
-    struct Closer {
-        TClipboard* Self;
-        ~Closer() { Self->Close(); }
-    } closer{this};
+    const TClipboardScope scope(this);
     const QMimeData* data = win::current();
     if (!data || !HasFormat(Format))
         return nullptr;
@@ -400,11 +396,7 @@ void TClipboard::Assign(const TPersistent* Source) {
     const_cast<TGraphic*>(graphic)->SaveToClipboardFormat(format, data, palette);
     if (palette)
         win::DeleteObject(palette);
-    Open();
-    struct Closer {
-        TClipboard* Self;
-        ~Closer() { Self->Close(); }
-    } closer{this};
+    const TClipboardScope scope(this);
     Adding();
     SetAsHandle(format, data);
 }
@@ -412,11 +404,7 @@ void TClipboard::Assign(const TPersistent* Source) {
 void TClipboard::AssignTo(TPersistent* Dest) const {
     auto* self = const_cast<TClipboard*>(this);
     if (auto* picture = dynamic_cast<TPicture*>(Dest)) {
-        self->Open();
-        struct Closer {
-            TClipboard* Self;
-            ~Closer() { Self->Close(); }
-        } closer{self};
+        const TClipboardScope scope(self);
         for (int32_t i = 0; i < self->FormatCount(); ++i) {
             uint16_t format = self->Formats(i);
             if (TPicture::SupportsClipboardFormat(format)) {

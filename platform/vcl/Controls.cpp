@@ -1610,18 +1610,9 @@ void TWinControl::Dispatch(TMessage& Message) {
     case win::WM_GETDLGCODE:
         WMGetDlgCode(Message);
         break;
-    case win::WM_CONTEXTMENU: {
-        // A graphic child under the point answers first.
-        TPoint screen{win::GET_X_LPARAM(Message.LParam), win::GET_Y_LPARAM(Message.LParam)};
-        if (!(screen.X == -1 && screen.Y == -1))
-            if (TControl* c = ControlAtPos(ScreenToClient(screen), false)) {
-                Message.Result = c->Perform(win::WM_CONTEXTMENU, 0, Message.LParam);
-                if (Message.Result != 0)
-                    return;
-            }
+    case win::WM_CONTEXTMENU:
         WMContextMenu(Message);
         break;
-    }
     case CN_KEYDOWN:
     case CN_SYSKEYDOWN:
         CNKeyDown(Message);
@@ -1735,6 +1726,18 @@ void TWinControl::WMNCPaint(TMessage& Message) {
         win::FillRect(dc, &r, brush);
 }
 
+// A graphic child under the point answers first.
+void TWinControl::WMContextMenu(TMessage& Message) {
+    TPoint screen{win::GET_X_LPARAM(Message.LParam), win::GET_Y_LPARAM(Message.LParam)};
+    if (!(screen.X == -1 && screen.Y == -1))
+        if (TControl* c = ControlAtPos(ScreenToClient(screen), false)) {
+            Message.Result = c->Perform(win::WM_CONTEXTMENU, 0, Message.LParam);
+            if (Message.Result != 0)
+                return;
+        }
+    TControl::WMContextMenu(Message);
+}
+
 void TWinControl::WMSize(TMessage& Message) {
     DefaultHandler(Message);
     ApplyChildGeometries();
@@ -1819,6 +1822,29 @@ void TWinControl::CMCursorChanged(TMessage&) {
 
 // ---- TGraphicControl and TCustomControl ---------------------------------------------
 
+namespace {
+
+// The control's canvas locked and painting on the paint message's DC for the scope.
+class TCanvasOnDC {
+public:
+    TCanvasOnDC(TControlCanvas* Canvas, win::HDC DC) : FCanvas(Canvas) {
+        FCanvas->Lock();
+        FCanvas->FreeHandle();
+        FCanvas->SetHandle(DC);
+    }
+    ~TCanvasOnDC() {
+        FCanvas->SetHandle(nullptr);
+        FCanvas->Unlock();
+    }
+    TCanvasOnDC(const TCanvasOnDC&) = delete;
+    TCanvasOnDC& operator=(const TCanvasOnDC&) = delete;
+
+private:
+    TControlCanvas* FCanvas;
+};
+
+} // namespace
+
 TGraphicControl::TGraphicControl(TComponent* AOwner)
     : TControl(AOwner), FCanvas(std::make_unique<TControlCanvas>(this)) {}
 
@@ -1835,16 +1861,7 @@ void TGraphicControl::WMPaint(TMessage& Message) {
     auto dc = reinterpret_cast<win::HDC>(Message.WParam);
     if (!dc)
         return;
-    FCanvas->Lock();
-    FCanvas->FreeHandle();
-    FCanvas->SetHandle(dc);
-    struct Detach {
-        TControlCanvas* Canvas;
-        ~Detach() {
-            Canvas->SetHandle(nullptr);
-            Canvas->Unlock();
-        }
-    } detach{FCanvas.get()};
+    const TCanvasOnDC attached(FCanvas.get(), dc);
     Paint();
 }
 
@@ -1854,16 +1871,7 @@ TCustomControl::TCustomControl(TComponent* AOwner)
 TCustomControl::~TCustomControl() = default;
 
 void TCustomControl::PaintWindow(win::HDC DC) {
-    FCanvas->Lock();
-    FCanvas->FreeHandle();
-    FCanvas->SetHandle(DC);
-    struct Detach {
-        TControlCanvas* Canvas;
-        ~Detach() {
-            Canvas->SetHandle(nullptr);
-            Canvas->Unlock();
-        }
-    } detach{FCanvas.get()};
+    const TCanvasOnDC attached(FCanvas.get(), DC);
     Paint();
 }
 

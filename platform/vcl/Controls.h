@@ -790,6 +790,7 @@ protected:
     void WMPaint(TMessage& Message);
     void WMEraseBkgnd(TMessage& Message);
     void WMNCPaint(TMessage& Message);
+    void WMContextMenu(TMessage& Message);
     void WMSize(TMessage& Message);
     void WMSetFocus(TMessage& Message);
     void WMKillFocus(TMessage& Message);
@@ -919,11 +920,6 @@ extern const TResStringRec SControlParentSetToSelf;
 class EInvalidOperation : public Exception {
 public:
     using Exception::Exception;
-};
-// A window-system resource (a timer, a window) could not be had.
-class EOutOfResources : public EOutOfMemory {
-public:
-    using EOutOfMemory::EOutOfMemory;
 };
 
 } // namespace vcl

@@ -646,20 +646,20 @@ TRect TCustomForm::FrameInsets() const {
         return {};
     case bsSingle:
     case bsDialog:
-        side = 3;
-        caption = 22;
+        side = win::kWin7FixedFrame;
+        caption = win::kWin7CaptionHeight;
         break;
     case bsSizeable:
-        side = 8;
-        caption = 22;
+        side = win::kWin7SizingFrame;
+        caption = win::kWin7CaptionHeight;
         break;
     case bsToolWindow:
-        side = 3;
-        caption = 18;
+        side = win::kWin7FixedFrame;
+        caption = win::kWin7SmallCaptionHeight;
         break;
     case bsSizeToolWin:
-        side = 8;
-        caption = 18;
+        side = win::kWin7SizingFrame;
+        caption = win::kWin7SmallCaptionHeight;
         break;
     }
     return {side, side + caption, side, side};

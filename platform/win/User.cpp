@@ -430,8 +430,8 @@ BOOL SystemParametersInfoA(UINT action, UINT, void* data, UINT) {
         LOGFONTA font = desktopFont();
         metrics->iBorderWidth = 1;
         metrics->iScrollWidth = metrics->iScrollHeight = 17;
-        metrics->iCaptionWidth = metrics->iCaptionHeight = 22;
-        metrics->iSmCaptionWidth = metrics->iSmCaptionHeight = 18;
+        metrics->iCaptionWidth = metrics->iCaptionHeight = kWin7CaptionHeight;
+        metrics->iSmCaptionWidth = metrics->iSmCaptionHeight = kWin7SmallCaptionHeight;
         metrics->iMenuWidth = metrics->iMenuHeight = 19;
         metrics->lfCaptionFont = metrics->lfSmCaptionFont = metrics->lfMenuFont = metrics->lfStatusFont =
             metrics->lfMessageFont = font;

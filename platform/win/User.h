@@ -145,6 +145,13 @@ static_assert(sizeof(NONCLIENTMETRICSA) == 340);
 // desktop font is known). Anything else fails with ERROR_INVALID_PARAMETER.
 BOOL SystemParametersInfoA(UINT action, UINT param, void* data, UINT winIni);
 
+// The frame of a top-level window as Windows 7 draws it at 96 dpi: the caption bars and
+// the border of a fixed and of a sizeable frame.
+constexpr int kWin7CaptionHeight = 22;
+constexpr int kWin7SmallCaptionHeight = 18;
+constexpr int kWin7FixedFrame = 3;
+constexpr int kWin7SizingFrame = 8;
+
 // ---- Message box ----
 
 constexpr UINT MB_OK = 0x00000000;
