@@ -107,7 +107,7 @@ std::atomic<TkxTimerClock*> currentClock{nullptr};
 
 std::atomic<uint32_t> threadSerials{0};
 
-int NiceOf(TThreadPriority Priority) {
+int NiceOf(vcl::TThreadPriority Priority) {
     static constexpr int nice[] = {19, 10, 5, 0, -5, -10, -20};
     return nice[std::min<size_t>(Priority, std::size(nice) - 1)];
 }
@@ -153,7 +153,7 @@ struct TkxTimerThread::TShared {
     uint32_t Interval;
     uint32_t Serial;
     win::HWND Window;
-    TThreadPriority Priority;
+    vcl::TThreadPriority Priority;
     TkxTimerClock* Clock;
 };
 
@@ -308,7 +308,7 @@ void TkxCustomThreadTimer::UpdateTimer() {
         return;
     }
     if (!FClock->SetTimer(FWindowHandle, kTimerID, FInterval))
-        throw EOutOfResources(SNoTimers);
+        throw vcl::EOutOfResources(SNoTimers);
     FWindowTimerSet = true;
 }
 

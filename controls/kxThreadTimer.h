@@ -14,13 +14,6 @@
 #include <string>
 #include <thread>
 
-// Raised when no window timer can be had.
-class EOutOfResources : public vcl::EOutOfMemory {
-public:
-    using vcl::EOutOfMemory::EOutOfMemory;
-};
-
-enum TThreadPriority : uint8_t { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest, tpTimeCritical };
 
 // Where the timers take their time from. The system's clock runs window timers on Qt's
 // timers of the calling thread and waits on the steady clock; tests install a clock that
@@ -88,8 +81,8 @@ public:
     bool Threaded() const { return FThreaded; }
     void SetThreaded(bool Value);
     // Given to the worker thread when it starts.
-    TThreadPriority ThreadPriority() const { return FThreadPriority; }
-    void SetThreadPriority(TThreadPriority Value) { FThreadPriority = Value; }
+    vcl::TThreadPriority ThreadPriority() const { return FThreadPriority; }
+    void SetThreadPriority(vcl::TThreadPriority Value) { FThreadPriority = Value; }
     const vcl::TNotifyEvent& OnTimer() const { return FOnTimer; }
     void SetOnTimer(vcl::TNotifyEvent Value);
 
@@ -109,7 +102,7 @@ private:
     bool FEnabledWhileLoading = false;
     uint32_t FInterval = 1000;
     bool FThreaded = false;
-    TThreadPriority FThreadPriority = tpNormal;
+    vcl::TThreadPriority FThreadPriority = vcl::tpNormal;
     vcl::TNotifyEvent FOnTimer;
     TkxTimerClock* FClock;
     win::HWND FWindowHandle = 0;

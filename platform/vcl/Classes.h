@@ -60,6 +60,13 @@ class EWriteError : public EFilerError {
 public:
     using EFilerError::EFilerError;
 };
+// A resource that the program does not carry.
+class EResNotFound : public Exception {
+public:
+    using Exception::Exception;
+};
+
+enum TThreadPriority : uint8_t { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest, tpTimeCritical };
 
 // ---------------------------------------------------------------------------------------
 // TList: a list of untyped pointers. Descendants learn of every pointer that enters or

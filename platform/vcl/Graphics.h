@@ -20,44 +20,6 @@
 
 namespace vcl {
 
-// ---- Small sets --------------------------------------------------------
-
-// A set of enumeration values below 64, as the class library's set types.
-template <class E> class TSet {
-    static_assert(std::is_enum_v<E>);
-
-public:
-    constexpr TSet() = default;
-    constexpr TSet(std::initializer_list<E> items) {
-        for (E e : items)
-            FBits |= bit(e);
-    }
-    constexpr bool Contains(E e) const { return (FBits & bit(e)) != 0; }
-    constexpr TSet& Include(E e) {
-        FBits |= bit(e);
-        return *this;
-    }
-    constexpr TSet& Exclude(E e) {
-        FBits &= ~bit(e);
-        return *this;
-    }
-    constexpr bool Empty() const { return FBits == 0; }
-    constexpr uint64_t Bits() const { return FBits; }
-    constexpr friend TSet operator+(TSet a, TSet b) { return FromBits(a.FBits | b.FBits); }
-    constexpr friend TSet operator-(TSet a, TSet b) { return FromBits(a.FBits & ~b.FBits); }
-    constexpr friend TSet operator*(TSet a, TSet b) { return FromBits(a.FBits & b.FBits); }
-    constexpr friend bool operator==(TSet a, TSet b) = default;
-    static constexpr TSet FromBits(uint64_t bits) {
-        TSet s;
-        s.FBits = bits;
-        return s;
-    }
-
-private:
-    static constexpr uint64_t bit(E e) { return uint64_t(1) << static_cast<unsigned>(e); }
-    uint64_t FBits = 0;
-};
-
 // ---- Errors -------------------------------------------------------------------------
 
 class EInvalidGraphic : public Exception {
@@ -65,11 +27,6 @@ public:
     using Exception::Exception;
 };
 class EInvalidGraphicOperation : public Exception {
-public:
-    using Exception::Exception;
-};
-// A resource that the program does not carry.
-class EResNotFound : public Exception {
 public:
     using Exception::Exception;
 };

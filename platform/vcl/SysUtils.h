@@ -15,8 +15,47 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace vcl {
+
+// ---- Small sets --------------------------------------------------------
+
+// A set of enumeration values below 64, as the class library's set types.
+template <class E> class TSet {
+    static_assert(std::is_enum_v<E>);
+
+public:
+    constexpr TSet() = default;
+    constexpr TSet(std::initializer_list<E> items) {
+        for (E e : items)
+            FBits |= bit(e);
+    }
+    constexpr bool Contains(E e) const { return (FBits & bit(e)) != 0; }
+    constexpr TSet& Include(E e) {
+        FBits |= bit(e);
+        return *this;
+    }
+    constexpr TSet& Exclude(E e) {
+        FBits &= ~bit(e);
+        return *this;
+    }
+    constexpr bool Empty() const { return FBits == 0; }
+    constexpr uint64_t Bits() const { return FBits; }
+    constexpr friend TSet operator+(TSet a, TSet b) { return FromBits(a.FBits | b.FBits); }
+    constexpr friend TSet operator-(TSet a, TSet b) { return FromBits(a.FBits & ~b.FBits); }
+    constexpr friend TSet operator*(TSet a, TSet b) { return FromBits(a.FBits & b.FBits); }
+    constexpr friend bool operator==(TSet a, TSet b) = default;
+    static constexpr TSet FromBits(uint64_t bits) {
+        TSet s;
+        s.FBits = bits;
+        return s;
+    }
+
+private:
+    static constexpr uint64_t bit(E e) { return uint64_t(1) << static_cast<unsigned>(e); }
+    uint64_t FBits = 0;
+};
 
 // One element of an "array of const": the argument type of Format and of every routine
 // that takes a list of mixed values. It holds a copy of strings, so a list may outlive
@@ -120,6 +159,11 @@ public:
 class EOutOfMemory : public EHeapException {
 public:
     using EHeapException::EHeapException;
+};
+// A window-system resource (a timer, a window) could not be had.
+class EOutOfResources : public EOutOfMemory {
+public:
+    using EOutOfMemory::EOutOfMemory;
 };
 class EInvalidPointer : public EHeapException {
 public:

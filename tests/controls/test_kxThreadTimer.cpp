@@ -53,7 +53,7 @@ TEST_F(ThreadTimerTest, DefaultsAndTheTicksOfAWindowTimer) {
     EXPECT_FALSE(timer.Enabled());
     EXPECT_EQ(timer.Interval(), 1000u);
     EXPECT_FALSE(timer.Threaded());
-    EXPECT_EQ(timer.ThreadPriority(), tpNormal);
+    EXPECT_EQ(timer.ThreadPriority(), vcl::tpNormal);
 
     timer.SetInterval(100);
     timer.SetOnTimer(Recorder());
@@ -131,7 +131,7 @@ TEST_F(ThreadTimerTest, NoWindowTimerRaisesOutOfResources) {
     try {
         timer.SetEnabled(true);
         FAIL() << "no exception";
-    } catch (const EOutOfResources& E) {
+    } catch (const vcl::EOutOfResources& E) {
         EXPECT_EQ(E.Message(), "Nicht gen\xFCgend Timer verf\xFCgbar");
     }
 }
@@ -346,7 +346,7 @@ TEST_F(ThreadTimerTest, TheDialUpTimersDefaults) {
     EXPECT_EQ(timer.Interval(), 1000u);
     EXPECT_TRUE(timer.Threaded());
     EXPECT_TRUE(timer.ZuzeEvent());
-    EXPECT_EQ(timer.ThreadPriority(), tpNormal);
+    EXPECT_EQ(timer.ThreadPriority(), vcl::tpNormal);
 }
 
 // Its ticks run on the user-interface thread whatever ZuzeEvent says.
