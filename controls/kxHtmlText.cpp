@@ -30,7 +30,7 @@ void ApplyColor(vcl::TCanvas* Canvas, std::string Name) {
     if (!StartsText("$", Name, false) && !StartsText("cl", Name, false))
         Name = "cl" + Name;
     try {
-        Canvas->Font()->SetColor(StringToColor(Name));
+        Canvas->Font()->SetColor(::StringToColor(Name));
     } catch (const vcl::Exception&) {
     }
 }

@@ -19,7 +19,22 @@
 
 #include <memory>
 
-using namespace vcl;
+// The class library's names used here, one by one: the package's graphics unit has a
+// StringToColor and a clSkyBlue of its own beside the class library's.
+using vcl::bsSingle;
+using vcl::clBtnFace;
+using vcl::clWhite;
+using vcl::ColorToRGB;
+using vcl::DoneApplication;
+using vcl::InitApplication;
+using vcl::poScreenCenter;
+using vcl::Screen;
+using vcl::TBitmap;
+using vcl::TColor;
+using vcl::TComponent;
+using vcl::TForm;
+using vcl::TImage;
+using vcl::TRect;
 
 namespace {
 

@@ -127,7 +127,13 @@ TEST_P(ThemeStyleBits, OnlyTheTwoThemeBitsAreReadOrChanged) {
     EXPECT_EQ(control.ControlStyle(), c.AfterExclude);
 }
 
-using namespace vcl;
+// The class library's names used here, one by one: the package's graphics unit has a
+// StringToColor and a clSkyBlue of its own beside the class library's.
+using vcl::csCaptureMouse;
+using vcl::csClickEvents;
+using vcl::csNeedsBorderPaint;
+using vcl::csOpaque;
+using vcl::csParentBackground;
 
 INSTANTIATE_TEST_SUITE_P(
     Styles, ThemeStyleBits,
