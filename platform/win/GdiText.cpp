@@ -54,7 +54,7 @@ struct QtFont {
     QFont Font;
     QFontMetrics Metrics;
     // The advances of the Windows-1252 characters as they are asked for.
-    std::array<int, 256> Advances;
+    mutable std::array<int, 256> Advances;
 };
 
 const QtFont& qtFontOf(const LOGFONTA& font) {
@@ -89,6 +89,16 @@ FixedAdvanceMeasurer estimateFor(const LOGFONTA& font) {
 }
 
 const TextMeasurer* gDefaultMeasurer = nullptr;
+
+// What the metrics take over from the font itself, whoever measures.
+void takeFontFacts(const LOGFONTA& font, TEXTMETRICA& tm) {
+    tm.tmWeight = font.lfWeight <= 0 ? FW_NORMAL : font.lfWeight;
+    tm.tmItalic = font.lfItalic;
+    tm.tmUnderlined = font.lfUnderline;
+    tm.tmStruckOut = font.lfStrikeOut;
+    tm.tmPitchAndFamily = font.lfPitchAndFamily;
+    tm.tmCharSet = font.lfCharSet;
+}
 
 } // namespace
 
@@ -132,12 +142,7 @@ TEXTMETRICA QtTextMeasurer::Metrics(const LOGFONTA& font) const {
     tm.tmExternalLeading = std::max(0, fm.leading());
     tm.tmAveCharWidth = fm.averageCharWidth();
     tm.tmMaxCharWidth = fm.maxWidth();
-    tm.tmWeight = font.lfWeight <= 0 ? FW_NORMAL : font.lfWeight;
-    tm.tmItalic = font.lfItalic;
-    tm.tmUnderlined = font.lfUnderline;
-    tm.tmStruckOut = font.lfStrikeOut;
-    tm.tmPitchAndFamily = font.lfPitchAndFamily;
-    tm.tmCharSet = font.lfCharSet;
+    takeFontFacts(font, tm);
     return tm;
 }
 
@@ -153,7 +158,7 @@ int QtTextMeasurer::CharWidth(const LOGFONTA& font, char c) const {
     if (!qGuiApp)
         return estimateFor(font).CharWidth(font, c);
     const QtFont& f = qtFontOf(font);
-    int& advance = const_cast<QtFont&>(f).Advances[static_cast<unsigned char>(c)];
+    int& advance = f.Advances[static_cast<unsigned char>(c)];
     if (advance < 0)
         advance = f.Metrics.horizontalAdvance(QChar(Cp1252ToUnicode(static_cast<unsigned char>(c))));
     return advance;
@@ -166,12 +171,7 @@ TEXTMETRICA FixedAdvanceMeasurer::Metrics(const LOGFONTA& font) const {
     tm.tmDescent = FHeight - FAscent;
     tm.tmAveCharWidth = FAdvance;
     tm.tmMaxCharWidth = FAdvance;
-    tm.tmWeight = font.lfWeight <= 0 ? FW_NORMAL : font.lfWeight;
-    tm.tmItalic = font.lfItalic;
-    tm.tmUnderlined = font.lfUnderline;
-    tm.tmStruckOut = font.lfStrikeOut;
-    tm.tmPitchAndFamily = font.lfPitchAndFamily;
-    tm.tmCharSet = font.lfCharSet;
+    takeFontFacts(font, tm);
     return tm;
 }
 
@@ -610,6 +610,108 @@ void paintLine(HDC dc, QPainter* p, const TextLayout& L, int x, int y, const Lai
     }
 }
 
+// The lines of a text laid out by DrawText's rules in a rectangle, and their size.
+struct TextLines {
+    std::vector<LaidLine> Lines;
+    int LineHeight = 0;
+    int MaxWidth = 0;
+    int Total = 0;
+    int Top = 0; // of the first line
+};
+
+// Lays the shown text out without painting: hard breaks at CR LF, CR or LF (unless
+// single-line), soft ones between words, the ellipses and the first line's top.
+TextLines layOutLines(const TextLayout& L, const ShownText& shown, const RECT& rect, const TEXTMETRICA& tm) {
+    TextLines laid;
+    std::vector<LaidLine>& lines = laid.Lines;
+    const UINT flags = L.Format;
+    const bool single = flags & DT_SINGLELINE;
+    const bool wrap = !single && (flags & DT_WORDBREAK);
+    if (single) {
+        lines.push_back(makeLine(L, shown, 0, shown.Chars.size()));
+    } else {
+        size_t begin = 0;
+        const std::string& s = shown.Chars;
+        for (size_t i = 0; i <= s.size(); ++i) {
+            if (i < s.size() && s[i] != '\r' && s[i] != '\n')
+                continue;
+            if (wrap && i > begin)
+                wrapParagraph(L, shown, begin, i, lines);
+            else
+                lines.push_back(makeLine(L, shown, begin, i));
+            if (i < s.size() && s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n')
+                ++i;
+            begin = i + 1;
+        }
+    }
+    laid.LineHeight = int(tm.tmHeight) + ((flags & DT_EXTERNALLEADING) ? int(tm.tmExternalLeading) : 0);
+    const bool ellipsis = flags & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS);
+    if (ellipsis) {
+        for (LaidLine& line : lines)
+            applyEllipsis(L, line);
+        // Edit controls end the last line that fits in height with "..." when more follows.
+        const int fitting = std::max(1, (rect.Bottom - rect.Top) / std::max(1, laid.LineHeight));
+        if (!(flags & DT_CALCRECT) && wrap && (flags & DT_EDITCONTROL) && (flags & DT_END_ELLIPSIS) &&
+            int(lines.size()) > fitting) {
+            lines.resize(size_t(fitting));
+            LaidLine& last = lines.back();
+            last.Width = L.Available + 1; // force the ellipsis
+            endEllipsis(L, last);
+        }
+    }
+
+    for (const LaidLine& line : lines)
+        laid.MaxWidth = std::max(laid.MaxWidth, line.Width);
+    laid.Total = laid.LineHeight * int(lines.size());
+    laid.Top = rect.Top;
+    if (single && (flags & DT_VCENTER))
+        laid.Top = rect.Top + (rect.Bottom - rect.Top - laid.LineHeight) / 2;
+    else if (single && (flags & DT_BOTTOM))
+        laid.Top = rect.Bottom - laid.LineHeight;
+
+    return laid;
+}
+
+// Paints the laid-out lines in the rectangle (and records them for a recording DC).
+void paintLines(HDC dc, const TextLayout& L, const TextLines& laid, const RECT* rect, int leftMargin, int rightMargin) {
+    const UINT flags = L.Format;
+    auto lineLeft = [&](const LaidLine& line) {
+        if (flags & DT_CENTER)
+            return rect->Left + leftMargin + (L.Available - line.Width) / 2;
+        if (flags & DT_RIGHT)
+            return rect->Right - rightMargin - line.Width;
+        return rect->Left + leftMargin;
+    };
+    // The clip costs more than the text; text well inside the rectangle does without it
+    // (two pixels for the overhang of slanted glyphs).
+    bool clip = !(flags & DT_NOCLIP) && (laid.Top < rect->Top || laid.Top + laid.Total > rect->Bottom);
+    for (size_t i = 0; !clip && !(flags & DT_NOCLIP) && i < laid.Lines.size(); ++i) {
+        const int x = lineLeft(laid.Lines[i]);
+        clip = laid.Lines[i].Width < 0 || x - 2 < rect->Left || x + laid.Lines[i].Width + 2 > rect->Right;
+    }
+    QPainter* p = painterOf(dc);
+    if (p && clip) {
+        p->save();
+        p->setClipRect(qrectOf(*rect), Qt::IntersectClip);
+    }
+    for (size_t i = 0; i < laid.Lines.size(); ++i) {
+        const LaidLine& line = laid.Lines[i];
+        const int x = lineLeft(line);
+        const int y = laid.Top + int(i) * laid.LineHeight;
+        if (dc->Recorder) {
+            GdiCall* c = record(dc, "DrawTextLine");
+            c->Points = {POINT{x, y}};
+            c->Rect = RECT{x, y, x + line.Width, y + laid.LineHeight};
+            c->Text = line.Text;
+            c->Flags = flags;
+        }
+        if (p)
+            paintLine(dc, p, L, x, y, line, flags & DT_PREFIXONLY);
+    }
+    if (p && clip)
+        p->restore();
+}
+
 } // namespace
 
 int DrawTextExA(HDC dc, std::string_view text, int count, RECT* rect, UINT format, DRAWTEXTPARAMS* params) {
@@ -652,97 +754,18 @@ int DrawTextExA(HDC dc, std::string_view text, int count, RECT* rect, UINT forma
         return 0;
     }
 
-    // Lines: hard breaks at CR LF, CR or LF (unless single-line), soft ones between words.
-    std::vector<LaidLine> lines;
+    const TextLines laid = layOutLines(L, shown, *rect, tm);
     const bool single = flags & DT_SINGLELINE;
-    const bool wrap = !single && (flags & DT_WORDBREAK);
-    if (single) {
-        lines.push_back(makeLine(L, shown, 0, shown.Chars.size()));
-    } else {
-        size_t begin = 0;
-        const std::string& s = shown.Chars;
-        for (size_t i = 0; i <= s.size(); ++i) {
-            if (i < s.size() && s[i] != '\r' && s[i] != '\n')
-                continue;
-            if (wrap && i > begin)
-                wrapParagraph(L, shown, begin, i, lines);
-            else
-                lines.push_back(makeLine(L, shown, begin, i));
-            if (i < s.size() && s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n')
-                ++i;
-            begin = i + 1;
-        }
-    }
-    const int lineHeight = int(tm.tmHeight) + ((flags & DT_EXTERNALLEADING) ? int(tm.tmExternalLeading) : 0);
-    const bool ellipsis = flags & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS);
-    if (ellipsis) {
-        for (LaidLine& line : lines)
-            applyEllipsis(L, line);
-        // Edit controls end the last line that fits in height with "..." when more follows.
-        const int fitting = std::max(1, (rect->Bottom - rect->Top) / std::max(1, lineHeight));
-        if (!(flags & DT_CALCRECT) && wrap && (flags & DT_EDITCONTROL) && (flags & DT_END_ELLIPSIS) &&
-            int(lines.size()) > fitting) {
-            lines.resize(size_t(fitting));
-            LaidLine& last = lines.back();
-            last.Width = L.Available + 1; // force the ellipsis
-            endEllipsis(L, last);
-        }
-    }
-
-    int maxWidth = 0;
-    for (const LaidLine& line : lines)
-        maxWidth = std::max(maxWidth, line.Width);
-    const int total = lineHeight * int(lines.size());
-    int top = rect->Top;
-    if (single && (flags & DT_VCENTER))
-        top = rect->Top + (rect->Bottom - rect->Top - lineHeight) / 2;
-    else if (single && (flags & DT_BOTTOM))
-        top = rect->Bottom - lineHeight;
-
     if (flags & DT_CALCRECT) {
-        rect->Right = rect->Left + leftMargin + maxWidth + rightMargin;
-        rect->Bottom = rect->Top + total;
-        return total;
+        rect->Right = rect->Left + leftMargin + laid.MaxWidth + rightMargin;
+        rect->Bottom = rect->Top + laid.Total;
+        return laid.Total;
     }
 
-    auto lineLeft = [&](const LaidLine& line) {
-        if (flags & DT_CENTER)
-            return rect->Left + leftMargin + (L.Available - line.Width) / 2;
-        if (flags & DT_RIGHT)
-            return rect->Right - rightMargin - line.Width;
-        return rect->Left + leftMargin;
-    };
-    // The clip costs more than the text; text well inside the rectangle does without it
-    // (two pixels for the overhang of slanted glyphs).
-    bool clip = !(flags & DT_NOCLIP) && (top < rect->Top || top + total > rect->Bottom);
-    for (size_t i = 0; !clip && !(flags & DT_NOCLIP) && i < lines.size(); ++i) {
-        const int x = lineLeft(lines[i]);
-        clip = lines[i].Width < 0 || x - 2 < rect->Left || x + lines[i].Width + 2 > rect->Right;
-    }
-    QPainter* p = painterOf(dc);
-    if (p && clip) {
-        p->save();
-        p->setClipRect(qrectOf(*rect), Qt::IntersectClip);
-    }
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const LaidLine& line = lines[i];
-        const int x = lineLeft(line);
-        const int y = top + int(i) * lineHeight;
-        if (dc->Recorder) {
-            GdiCall* c = record(dc, "DrawTextLine");
-            c->Points = {POINT{x, y}};
-            c->Rect = RECT{x, y, x + line.Width, y + lineHeight};
-            c->Text = line.Text;
-            c->Flags = flags;
-        }
-        if (p)
-            paintLine(dc, p, L, x, y, line, flags & DT_PREFIXONLY);
-    }
-    if (p && clip)
-        p->restore();
+    paintLines(dc, L, laid, rect, leftMargin, rightMargin);
     if (single && (flags & (DT_VCENTER | DT_BOTTOM)))
-        return top + lineHeight - rect->Top;
-    return total;
+        return laid.Top + laid.LineHeight - rect->Top;
+    return laid.Total;
 }
 
 int DrawTextA(HDC dc, std::string_view text, int count, RECT* rect, UINT format) {
