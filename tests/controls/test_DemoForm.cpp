@@ -84,7 +84,7 @@ public:
         Image->SetLeft(200);
         Image->SetTop(20);
         std::unique_ptr<TJPGImage> jpeg = GetJPEGResource("KXTESTPICTURE");
-        Image->Picture()->SetGraphic(jpeg.get());
+        Image->Picture()->Assign(jpeg.get());
     }
     TDemoFrame* Frame;
     TkxLabel* Label;
