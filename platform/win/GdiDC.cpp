@@ -101,19 +101,18 @@ QPainter* painterOf(HDC dc) {
     // Origin, clip and brush origin only when they changed since this DC last put them on
     // this painter: putting a clip region costs more than most drawing calls.
     const QPoint off = offsetOf(dc);
-    const QTransform transform = QTransform::fromTranslate(off.x(), off.y()) * dc->BaseTransform;
-    GdiDC::AppliedState wanted{p,           off,           dc->HasSystemClip, dc->SystemClip,
-                               dc->S.HasClip, dc->S.Clip, dc->S.BrushOrg,   deviceBounds(dc)};
     thread_local const GdiDC* appliedBy = nullptr;
-    if (appliedBy == dc && dc->Applied && *dc->Applied == wanted && p->worldTransform() == transform)
+    if (appliedBy == dc && dc->Applied && dc->Applied->Matches(*dc, p, off))
         return p;
+    const QTransform transform = QTransform::fromTranslate(off.x(), off.y()) * dc->BaseTransform;
     p->setWorldTransform(transform);
     if (dc->HasSystemClip || dc->S.HasClip || !dc->External)
         p->setClipRegion(effectiveClip(dc).translated(-off));
     else
         p->setClipping(false);
     p->setBrushOrigin(QPointF(dc->S.BrushOrg.X - off.x(), dc->S.BrushOrg.Y - off.y()));
-    dc->Applied = std::move(wanted);
+    dc->Applied = GdiDC::AppliedState{p,      off,          transform, dc->HasSystemClip, dc->SystemClip,
+                                      dc->S.HasClip, dc->S.Clip, dc->S.BrushOrg};
     appliedBy = dc;
     return p;
 }

@@ -56,22 +56,23 @@ struct GdiDC {
     const TextMeasurer* Measurer = nullptr;
     DCState S;
     std::vector<DCState> Saved;
-    // What painterOf last put on the painter, from what: the painter, the origin, both
-    // clips, the brush origin and the device's bounds.
+    // What painterOf last put on the painter, from what: the painter, the origin (and the
+    // transform made of it), both clips and the brush origin.
     struct AppliedState {
         const QPainter* Painter;
         QPoint Offset;
+        QTransform Transform;
         bool HasSystemClip;
         QRegion SystemClip;
         bool HasClip;
         QRegion Clip;
         POINT BrushOrg;
-        QRect Bounds;
-        bool operator==(const AppliedState& o) const {
-            return Painter == o.Painter && Offset == o.Offset && HasSystemClip == o.HasSystemClip &&
-                   HasClip == o.HasClip && BrushOrg.X == o.BrushOrg.X && BrushOrg.Y == o.BrushOrg.Y &&
-                   Bounds == o.Bounds && (!HasClip || Clip == o.Clip) &&
-                   (!HasSystemClip || SystemClip == o.SystemClip);
+        // Still what the DC wants, and the painter's transform not changed behind its back.
+        bool Matches(const GdiDC& dc, const QPainter* p, QPoint offset) const {
+            return Painter == p && Offset == offset && HasSystemClip == dc.HasSystemClip &&
+                   HasClip == dc.S.HasClip && BrushOrg.X == dc.S.BrushOrg.X && BrushOrg.Y == dc.S.BrushOrg.Y &&
+                   (!HasClip || Clip == dc.S.Clip) && (!HasSystemClip || SystemClip == dc.SystemClip) &&
+                   p->worldTransform() == Transform;
         }
     };
     std::optional<AppliedState> Applied;
