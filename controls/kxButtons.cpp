@@ -643,24 +643,18 @@ void TkxCustomButton::SetButtonStyle(bool ADefault) {
 }
 
 void TkxCustomButton::SetButtonStyle(TkxButtonStyle Value) {
-    if (FButtonStyle == Value)
-        return;
-    FButtonStyle = Value;
-    Invalidate();
+    if (vcl::ChangeValue(FButtonStyle, Value))
+        Invalidate();
 }
 
 void TkxCustomButton::SetDrawFocus(bool Value) {
-    if (FDrawFocus == Value)
-        return;
-    FDrawFocus = Value;
-    Invalidate();
+    if (vcl::ChangeValue(FDrawFocus, Value))
+        Invalidate();
 }
 
 void TkxCustomButton::SetDrawStyle(TkxBtnDrawStyle Value) {
-    if (FDrawStyle == Value)
-        return;
-    FDrawStyle = Value;
-    Invalidate();
+    if (vcl::ChangeValue(FDrawStyle, Value))
+        Invalidate();
 }
 
 void TkxCustomButton::SetDropdownMenu(TPopupMenu* Value) {
@@ -673,10 +667,8 @@ void TkxCustomButton::SetDropdownMenu(TPopupMenu* Value) {
 }
 
 void TkxCustomButton::SetFlat(bool Value) {
-    if (FFlat == Value)
-        return;
-    FFlat = Value;
-    Invalidate();
+    if (vcl::ChangeValue(FFlat, Value))
+        Invalidate();
 }
 
 void TkxCustomButton::SetGlyph(TBitmap* Value) {
@@ -743,10 +735,8 @@ void TkxCustomButton::SetKind(TBitBtnKind Value) {
 }
 
 void TkxCustomButton::SetLayout(TkxButtonLayout Value) {
-    if (FLayout == Value)
-        return;
-    FLayout = Value;
-    Invalidate();
+    if (vcl::ChangeValue(FLayout, Value))
+        Invalidate();
 }
 
 void TkxCustomButton::SetMargin(int32_t Value) {
@@ -768,38 +758,28 @@ void TkxCustomButton::SetNumGlyphs(TkxNumGlyphs Value) {
 }
 
 void TkxCustomButton::SetSpacing(int32_t Value) {
-    if (FSpacing == Value)
-        return;
-    FSpacing = Value;
-    Invalidate();
+    if (vcl::ChangeValue(FSpacing, Value))
+        Invalidate();
 }
 
 void TkxCustomButton::SetTextLayout(TTextLayout Value) {
-    if (FTextLayout == Value)
-        return;
-    FTextLayout = Value;
-    Invalidate();
+    if (vcl::ChangeValue(FTextLayout, Value))
+        Invalidate();
 }
 
 void TkxCustomButton::SetShowText(bool Value) {
-    if (FShowText == Value)
-        return;
-    FShowText = Value;
-    Invalidate();
+    if (vcl::ChangeValue(FShowText, Value))
+        Invalidate();
 }
 
 void TkxCustomButton::SetHtmlFormatted(bool Value) {
-    if (FHtmlFormatted == Value)
-        return;
-    FHtmlFormatted = Value;
-    Invalidate();
+    if (vcl::ChangeValue(FHtmlFormatted, Value))
+        Invalidate();
 }
 
 void TkxCustomButton::SetShowAccelChar(bool Value) {
-    if (FShowAccelChar == Value)
-        return;
-    FShowAccelChar = Value;
-    Invalidate();
+    if (vcl::ChangeValue(FShowAccelChar, Value))
+        Invalidate();
 }
 
 void TkxCustomButton::SetAutoSize(bool Value) {
@@ -1112,10 +1092,8 @@ TkxCustomCommandButton::~TkxCustomCommandButton() {
 }
 
 void TkxCustomCommandButton::SetFlat(bool Value) {
-    if (FFlat == Value)
-        return;
-    FFlat = Value;
-    Invalidate();
+    if (vcl::ChangeValue(FFlat, Value))
+        Invalidate();
 }
 
 void TkxCustomCommandButton::SetDefault(bool Value) {
@@ -1605,17 +1583,13 @@ void TkxSpeedButton::SetAllowAllUp(bool Value) {
 }
 
 void TkxSpeedButton::SetButtonStyle(TkxButtonStyle Value) {
-    if (FButtonStyle == Value)
-        return;
-    FButtonStyle = Value;
-    Invalidate();
+    if (vcl::ChangeValue(FButtonStyle, Value))
+        Invalidate();
 }
 
 void TkxSpeedButton::SetCaptionAdjust(bool Value) {
-    if (FCaptionAdjust == Value)
-        return;
-    FCaptionAdjust = Value;
-    Invalidate();
+    if (vcl::ChangeValue(FCaptionAdjust, Value))
+        Invalidate();
 }
 
 void TkxSpeedButton::SetDown(bool Value) {
@@ -1635,10 +1609,8 @@ void TkxSpeedButton::SetDown(bool Value) {
 }
 
 void TkxSpeedButton::SetDrawStyle(TkxBtnDrawStyle Value) {
-    if (FDrawStyle == Value)
-        return;
-    FDrawStyle = Value;
-    Invalidate();
+    if (vcl::ChangeValue(FDrawStyle, Value))
+        Invalidate();
 }
 
 void TkxSpeedButton::SetDropdownMenu(TPopupMenu* Value) {
@@ -1651,10 +1623,8 @@ void TkxSpeedButton::SetDropdownMenu(TPopupMenu* Value) {
 }
 
 void TkxSpeedButton::SetFlat(bool Value) {
-    if (FFlat == Value)
-        return;
-    FFlat = Value;
-    Invalidate();
+    if (vcl::ChangeValue(FFlat, Value))
+        Invalidate();
 }
 
 void TkxSpeedButton::SetGlyph(TBitmap* Value) {
@@ -1670,10 +1640,8 @@ void TkxSpeedButton::SetGroupIndex(int32_t Value) {
 }
 
 void TkxSpeedButton::SetHtmlFormatted(bool Value) {
-    if (FHtmlFormatted == Value)
-        return;
-    FHtmlFormatted = Value;
-    Invalidate();
+    if (vcl::ChangeValue(FHtmlFormatted, Value))
+        Invalidate();
 }
 
 void TkxSpeedButton::SetImageIndex(TImageIndex Value) {
@@ -1704,10 +1672,8 @@ void TkxSpeedButton::RebuildImageListGlyph() {
 }
 
 void TkxSpeedButton::SetLayout(TkxButtonLayout Value) {
-    if (FLayout == Value)
-        return;
-    FLayout = Value;
-    Invalidate();
+    if (vcl::ChangeValue(FLayout, Value))
+        Invalidate();
 }
 
 void TkxSpeedButton::SetMargin(int32_t Value) {
@@ -1729,38 +1695,28 @@ void TkxSpeedButton::SetNumGlyphs(TkxNumGlyphs Value) {
 }
 
 void TkxSpeedButton::SetSeparators(TkxSeparators Value) {
-    if (FSeparators == Value)
-        return;
-    FSeparators = Value;
-    Invalidate();
+    if (vcl::ChangeValue(FSeparators, Value))
+        Invalidate();
 }
 
 void TkxSpeedButton::SetShowAccelChar(bool Value) {
-    if (FShowAccelChar == Value)
-        return;
-    FShowAccelChar = Value;
-    Invalidate();
+    if (vcl::ChangeValue(FShowAccelChar, Value))
+        Invalidate();
 }
 
 void TkxSpeedButton::SetShowText(bool Value) {
-    if (FShowText == Value)
-        return;
-    FShowText = Value;
-    Invalidate();
+    if (vcl::ChangeValue(FShowText, Value))
+        Invalidate();
 }
 
 void TkxSpeedButton::SetSpacing(int32_t Value) {
-    if (FSpacing == Value)
-        return;
-    FSpacing = Value;
-    Invalidate();
+    if (vcl::ChangeValue(FSpacing, Value))
+        Invalidate();
 }
 
 void TkxSpeedButton::SetTextLayout(TTextLayout Value) {
-    if (FTextLayout == Value)
-        return;
-    FTextLayout = Value;
-    Invalidate();
+    if (vcl::ChangeValue(FTextLayout, Value))
+        Invalidate();
 }
 
 void TkxSpeedButton::SetTransparent(bool Value) {
@@ -2403,17 +2359,13 @@ void TkxCustomComboButton::ActionChange(TObject* Sender, bool CheckDefaults) {
 }
 
 void TkxCustomComboButton::SetCustom(bool Value) {
-    if (FCustom == Value)
-        return;
-    FCustom = Value;
-    Invalidate();
+    if (vcl::ChangeValue(FCustom, Value))
+        Invalidate();
 }
 
 void TkxCustomComboButton::SetEllipsis(bool Value) {
-    if (FEllipsis == Value)
-        return;
-    FEllipsis = Value;
-    Invalidate();
+    if (vcl::ChangeValue(FEllipsis, Value))
+        Invalidate();
 }
 
 void TkxCustomComboButton::EllipsisSquares(const TRect& R, int32_t Width, TPoint (&Corners)[3], int32_t& Size) {

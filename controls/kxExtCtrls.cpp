@@ -933,10 +933,8 @@ void TkxCustomPanel::SetParentBackground(bool Value) {
 }
 
 void TkxCustomPanel::SetAlignment(TAlignment Value) {
-    if (FAlignment == Value)
-        return;
-    FAlignment = Value;
-    Invalidate();
+    if (vcl::ChangeValue(FAlignment, Value))
+        Invalidate();
 }
 
 void TkxCustomPanel::SetAngle(TkxAngle Value) {
@@ -995,10 +993,8 @@ void TkxCustomPanel::SetFocusControl(TWinControl* Value) {
 }
 
 void TkxCustomPanel::SetTransparent(bool Value) {
-    if (FTransparent == Value)
-        return;
-    FTransparent = Value;
-    Invalidate();
+    if (vcl::ChangeValue(FTransparent, Value))
+        Invalidate();
 }
 
 void TkxCustomPanel::Notification(TComponent* AComponent, TOperation Operation) {
@@ -1186,10 +1182,8 @@ TkxSizer::TkxSizer(TComponent* AOwner) : TGraphicControl(AOwner) {
 }
 
 void TkxSizer::SetDotColor(TColor Value) {
-    if (FDotColor == Value)
-        return;
-    FDotColor = Value;
-    Invalidate();
+    if (vcl::ChangeValue(FDotColor, Value))
+        Invalidate();
 }
 
 void TkxSizer::SetTransparent(bool Value) {
@@ -1295,24 +1289,18 @@ TkxCustomFrameShape::TkxCustomFrameShape(TComponent* AOwner)
 TkxCustomFrameShape::~TkxCustomFrameShape() = default;
 
 void TkxCustomFrameShape::SetFrameBorders(TkxFrameBorders Value) {
-    if (FFrameBorders == Value)
-        return;
-    FFrameBorders = Value;
-    Invalidate();
+    if (vcl::ChangeValue(FFrameBorders, Value))
+        Invalidate();
 }
 
 void TkxCustomFrameShape::SetTransparent(bool Value) {
-    if (FTransparent == Value)
-        return;
-    FTransparent = Value;
-    Invalidate();
+    if (vcl::ChangeValue(FTransparent, Value))
+        Invalidate();
 }
 
 void TkxCustomFrameShape::SetFocusedLook(bool Value) {
-    if (FFocusedLook == Value)
-        return;
-    FFocusedLook = Value;
-    Invalidate();
+    if (vcl::ChangeValue(FFocusedLook, Value))
+        Invalidate();
 }
 
 void TkxCustomFrameShape::EdgeColors(TColor& Top, TColor& Others) const {
@@ -1396,24 +1384,18 @@ TkxCustomBevel::TkxCustomBevel(TComponent* AOwner)
 TkxCustomBevel::~TkxCustomBevel() = default;
 
 void TkxCustomBevel::SetShape(TBevelShape Value) {
-    if (FShape == Value)
-        return;
-    FShape = Value;
-    Invalidate();
+    if (vcl::ChangeValue(FShape, Value))
+        Invalidate();
 }
 
 void TkxCustomBevel::SetStyle(TBevelStyle Value) {
-    if (FStyle == Value)
-        return;
-    FStyle = Value;
-    Invalidate();
+    if (vcl::ChangeValue(FStyle, Value))
+        Invalidate();
 }
 
 void TkxCustomBevel::SetThemesEnabled(bool Value) {
-    if (FThemesEnabled == Value)
-        return;
-    FThemesEnabled = Value;
-    Invalidate();
+    if (vcl::ChangeValue(FThemesEnabled, Value))
+        Invalidate();
 }
 
 void TkxCustomBevel::Paint() {
@@ -1667,24 +1649,18 @@ void TkxCustomGroupBox::SetBorderStyle(TgbxBorderStyle Value) {
 }
 
 void TkxCustomGroupBox::SetEdgeBorders(TEdgeBorders Value) {
-    if (FEdgeBorders == Value)
-        return;
-    FEdgeBorders = Value;
-    Invalidate();
+    if (vcl::ChangeValue(FEdgeBorders, Value))
+        Invalidate();
 }
 
 void TkxCustomGroupBox::SetTopLineIndent(int32_t Value) {
-    if (FTopLineIndent == Value)
-        return;
-    FTopLineIndent = Value;
-    Invalidate();
+    if (vcl::ChangeValue(FTopLineIndent, Value))
+        Invalidate();
 }
 
 void TkxCustomGroupBox::SetRepaintingFlag(bool& Flag, bool Value) {
-    if (Flag == Value)
-        return;
-    Flag = Value;
-    Invalidate();
+    if (vcl::ChangeValue(Flag, Value))
+        Invalidate();
 }
 
 TgbxBorderStyle TkxCustomGroupBox::PaintLook() const {

@@ -17,6 +17,14 @@
 
 namespace vcl {
 
+// Stores Value in Field; true when that changed it (property setters then repaint or notify).
+template <class T> bool ChangeValue(T& Field, const T& Value) {
+    if (Field == Value)
+        return false;
+    Field = Value;
+    return true;
+}
+
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 
 // Errors of lists, streams and components.

@@ -225,24 +225,13 @@ void TFont::Assign(const TPersistent* Source) {
     TPersistent::Assign(Source);
 }
 
-namespace {
-
-template <class T> bool change(T& field, const T& value) {
-    if (field == value)
-        return false;
-    field = value;
-    return true;
-}
-
-} // namespace
-
 void TFont::SetName(const std::string& Value) {
-    if (change(FName, Value))
+    if (ChangeValue(FName, Value))
         Changed();
 }
 
 void TFont::SetHeight(int32_t Value) {
-    if (change(FHeight, Value))
+    if (ChangeValue(FHeight, Value))
         Changed();
 }
 
@@ -255,33 +244,33 @@ void TFont::SetSize(int32_t Value) {
 }
 
 void TFont::SetStyle(TFontStyles Value) {
-    if (change(FStyle, Value))
+    if (ChangeValue(FStyle, Value))
         Changed();
 }
 
 void TFont::SetColor(TColor Value) {
     // The colour is not part of the font object: only the listeners hear of it.
-    if (change(FColor, Value))
+    if (ChangeValue(FColor, Value))
         TGraphicsObject::Changed();
 }
 
 void TFont::SetCharset(TFontCharset Value) {
-    if (change(FCharset, Value))
+    if (ChangeValue(FCharset, Value))
         Changed();
 }
 
 void TFont::SetPitch(TFontPitch Value) {
-    if (change(FPitch, Value))
+    if (ChangeValue(FPitch, Value))
         Changed();
 }
 
 void TFont::SetOrientation(int32_t Value) {
-    if (change(FOrientation, Value))
+    if (ChangeValue(FOrientation, Value))
         Changed();
 }
 
 void TFont::SetQuality(TFontQuality Value) {
-    if (change(FQuality, Value))
+    if (ChangeValue(FQuality, Value))
         Changed();
 }
 
@@ -378,28 +367,28 @@ void TPen::Assign(const TPersistent* Source) {
 }
 
 void TPen::SetColor(TColor Value) {
-    if (change(FColor, Value)) {
+    if (ChangeValue(FColor, Value)) {
         FreeHandle();
         Changed();
     }
 }
 
 void TPen::SetWidth(int32_t Value) {
-    if (Value >= 0 && change(FWidth, Value)) {
+    if (Value >= 0 && ChangeValue(FWidth, Value)) {
         FreeHandle();
         Changed();
     }
 }
 
 void TPen::SetStyle(TPenStyle Value) {
-    if (change(FStyle, Value)) {
+    if (ChangeValue(FStyle, Value)) {
         FreeHandle();
         Changed();
     }
 }
 
 void TPen::SetMode(TPenMode Value) {
-    if (change(FMode, Value))
+    if (ChangeValue(FMode, Value))
         Changed();
 }
 
@@ -455,14 +444,14 @@ void TBrush::SetColor(TColor Value) {
 }
 
 void TBrush::SetStyle(TBrushStyle Value) {
-    if (change(FStyle, Value)) {
+    if (ChangeValue(FStyle, Value)) {
         FreeHandle();
         Changed();
     }
 }
 
 void TBrush::SetBitmap(TBitmap* Value) {
-    if (change(FBitmap, Value)) {
+    if (ChangeValue(FBitmap, Value)) {
         FreeHandle();
         Changed();
     }
