@@ -55,14 +55,14 @@ function(kx_test name dir)
     endif()
     set(home ${CMAKE_BINARY_DIR}/testenv/${name})
     file(MAKE_DIRECTORY ${home}/config ${home}/data ${home}/cache ${home}/runtime ${home}/registry
-         ${home}/session)
+         ${home}/session ${home}/tmp)
     # The environment goes through `env` as the tests' launcher: a list-valued ENVIRONMENT
     # property does not survive gtest_discover_tests (every item but the first is lost).
     set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR env
         HOME=${home} XDG_CONFIG_HOME=${home}/config XDG_DATA_HOME=${home}/data XDG_CACHE_HOME=${home}/cache
         XDG_RUNTIME_DIR=${home}/runtime KX_REGISTRY_DIR=${home}/registry KX_SESSION_DIR=${home}/session
         KX_FIXTURES_DIR=${PROJECT_SOURCE_DIR}/tests/fixtures KX_COMMON_DIR=${home}/common
-        KX_SETTINGS_FILE=${home}/settings.ini TZ=Europe/Berlin LC_ALL=C.UTF-8 ${ARG_ENVIRONMENT})
+        KX_SETTINGS_FILE=${home}/settings.ini TMPDIR=${home}/tmp TZ=Europe/Berlin LC_ALL=C.UTF-8 ${ARG_ENVIRONMENT})
     set(properties LABELS ${name})
     if(ARG_FIXTURE)
         list(APPEND properties FIXTURES_REQUIRED ${ARG_FIXTURE})

@@ -607,7 +607,7 @@ class kxInt64ListFiles : public ::testing::Test {
 protected:
     void SetUp() override {
         const char* home = std::getenv("HOME");
-        FDir = std::filesystem::path(home ? home : "/tmp") / "kxInt64ListFiles";
+        FDir = std::filesystem::path(home ? home : "/tmp") / ("kxInt64ListFiles-" + std::to_string(::getpid())); // cases run side by side
         std::filesystem::create_directories(FDir);
     }
     void TearDown() override { std::filesystem::remove_all(FDir); }

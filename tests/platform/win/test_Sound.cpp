@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -15,7 +17,7 @@ protected:
     void SetUp() override {
         win::SetSoundSink(&Sink);
         const char* home = std::getenv("HOME");
-        File = std::string(home ? home : "/tmp") + "/klingel.wav";
+        File = std::string(home ? home : "/tmp") + "/klingel-" + std::to_string(::getpid()) + ".wav"; // cases run side by side
         std::ofstream(File) << "RIFF";
     }
     void TearDown() override {
