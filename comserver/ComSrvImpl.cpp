@@ -86,7 +86,7 @@ int32_t TAdminRegisterMailClient::RegisterAsStandardMailClient(
 }
 
 void TComSrvAutoObjectFactory::UpdateRegistry(bool Register) {
-    com::TAutoObjectFactory::UpdateRegistry(Register);
+    vcl::TAutoObjectFactory::UpdateRegistry(Register);
     if (!Register)
         return;
     TkxRegistry Reg;
@@ -112,11 +112,11 @@ void ComSrvImplInitialization() {
     done = true;
     ComServer().AddFactory(std::make_unique<TComSrvAutoObjectFactory>(
         ComServer(), [] { return std::make_unique<TAdminRegister>(); }, CLASS_AdminRegister, "AdminRegister",
-        "AdminRegister Objekt", com::TClassInstancing::ciMultiInstance, com::TThreadingModel::tmApartment));
+        "AdminRegister Objekt", vcl::TClassInstancing::ciMultiInstance, vcl::TThreadingModel::tmApartment));
     ComServer().AddFactory(std::make_unique<TComSrvAutoObjectFactory>(
         ComServer(), [] { return std::make_unique<TAdminRegisterMailClient>(); }, CLASS_AdminRegisterMailClient,
-        "AdminRegisterMailClient", "AdminRegisterMailClient Objekt", com::TClassInstancing::ciMultiInstance,
-        com::TThreadingModel::tmApartment));
+        "AdminRegisterMailClient", "AdminRegisterMailClient Objekt", vcl::TClassInstancing::ciMultiInstance,
+        vcl::TThreadingModel::tmApartment));
 }
 
 } // namespace comsrv

@@ -25,7 +25,7 @@ constexpr const char* SLocalizedName = "Velanti Brevalunde 4.0 - COM-Server";
 // A BSTR argument as 8-bit ANSI text; raises when Windows-1252 cannot hold it whole.
 std::string BstrToAnsi(const std::u16string& Text);
 
-class TAdminRegister : public com::TAutoObject {
+class TAdminRegister : public vcl::TAutoObject {
 public:
     TAdminRegister();
     void RegistryWriteString(uint32_t ulRoot, const std::u16string& wsKey, const std::u16string& wsName,
@@ -44,9 +44,9 @@ public:
 };
 
 // Adds the elevation entries (LocalizedString, Elevation\Enabled) when registering.
-class TComSrvAutoObjectFactory : public com::TAutoObjectFactory {
+class TComSrvAutoObjectFactory : public vcl::TAutoObjectFactory {
 public:
-    using com::TAutoObjectFactory::TAutoObjectFactory;
+    using vcl::TAutoObjectFactory::TAutoObjectFactory;
     void UpdateRegistry(bool Register) override;
 };
 

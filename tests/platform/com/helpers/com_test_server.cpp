@@ -7,7 +7,7 @@
 
 namespace {
 
-class TEchoObject : public com::TAutoObject {
+class TEchoObject : public vcl::TAutoObject {
 public:
     TEchoObject() {
         using com::VarType;
@@ -26,9 +26,9 @@ public:
 
 int main(int argc, char** argv) {
     com::TComServer server("KxTestServer", {"{0C7E5D31-6A0B-4E7A-9D2B-1F0E2D3C4B5A}", "KxTestServer", 1, 2, "Test library"});
-    server.AddFactory(std::make_unique<com::TAutoObjectFactory>(
+    server.AddFactory(std::make_unique<vcl::TAutoObjectFactory>(
         server, [] { return std::make_unique<TEchoObject>(); }, "{8E4C2F10-3B6D-4A59-B7E1-2C9D0F6A5B34}", "Echo",
-        "Echo Objekt", com::TClassInstancing::ciMultiInstance, com::TThreadingModel::tmApartment));
+        "Echo Objekt", vcl::TClassInstancing::ciMultiInstance, vcl::TThreadingModel::tmApartment));
     switch (server.Initialize(std::vector<std::string>(argv + 1, argv + argc))) {
     case com::TStartMode::smRegServer: return server.UpdateRegistry(true) ? 0 : 1;
     case com::TStartMode::smUnregServer: return server.UpdateRegistry(false) ? 0 : 1;
