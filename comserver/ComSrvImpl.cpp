@@ -2,12 +2,12 @@
 
 #include "Runtime/kxException.h"
 #include "Runtime/kxRegistry.h"
+#include "comserver/ComSrvElevation.h"
 #include "comserver/ComSrvMailClient.h"
 #include "platform/vcl/SysUtils.h"
 #include "platform/win/CodePage.h"
 
-#include <cstdlib>
-#include <unistd.h>
+#include <initializer_list>
 
 namespace comsrv {
 using com::Variant;
@@ -15,12 +15,15 @@ using com::VarType;
 
 namespace {
 
-// Started through the elevation launcher for another user: that user's hive and folders
-// are not this process's, so the user's part is refused instead of landing in ours.
-void RefuseTheUsersPartWhenElevated() {
-    const char* uid = std::getenv("PKEXEC_UID");
-    if (uid && *uid && std::to_string(getuid()) != uid)
-        throw EkxException("Die Einstellungen des Benutzers können im erhöhten Prozess nicht geschrieben werden");
+bool IsUserRoot(uint32_t Root) {
+    return Root == 0x80000001u || Root == 0x80000003u; // HKEY_CURRENT_USER, HKEY_USERS
+}
+
+std::vector<Variant> Texts(std::initializer_list<const std::u16string*> Values) {
+    std::vector<Variant> args;
+    for (const auto* v : Values)
+        args.push_back(Variant::FromBSTR(*v));
+    return args;
 }
 
 } // namespace
@@ -45,8 +48,12 @@ TAdminRegister::TAdminRegister() {
 void TAdminRegister::RegistryWriteString(uint32_t ulRoot, const std::u16string& wsKey, const std::u16string& wsName,
                                          const std::u16string& wsValue) {
     const std::string key = BstrToAnsi(wsKey), name = BstrToAnsi(wsName), value = BstrToAnsi(wsValue);
-    if (ulRoot == 0x80000001u || ulRoot == 0x80000003u)
-        RefuseTheUsersPartWhenElevated();
+    if (IsUserRoot(ulRoot) && InvokingUser()) {
+        auto args = Texts({&wsKey, &wsName, &wsValue});
+        args.insert(args.begin(), Variant::FromUI4(ulRoot));
+        InvokingUser()->Invoke(DISPID_MailClientRegistryWriteString, args);
+        return;
+    }
     // The root handle values are 32-bit and sign-extended, as HKEY_CLASSES_ROOT is.
     const auto root = reinterpret_cast<win::HKEY>(static_cast<uintptr_t>(uint32_t(ulRoot)) |
                                                   (ulRoot & 0x80000000u ? ~uintptr_t(0xFFFFFFFFu) : 0));
@@ -69,7 +76,12 @@ TAdminRegisterMailClient::TAdminRegisterMailClient() {
 void TAdminRegisterMailClient::CreateSendToLink(const std::u16string& wsFilename, const std::u16string& wsParams,
                                                 const std::u16string& wsLinkname, const std::u16string& wsHint,
                                                 bool bOverwrite) {
-    RefuseTheUsersPartWhenElevated();
+    if (InvokingUser()) {
+        auto args = Texts({&wsFilename, &wsParams, &wsLinkname, &wsHint});
+        args.push_back(Variant::FromBool(bOverwrite));
+        InvokingUser()->Invoke(DISPID_CreateSendToLink, args);
+        return;
+    }
     CreateSendToLinkFile(BstrToAnsi(wsFilename), BstrToAnsi(wsParams), BstrToAnsi(wsLinkname), BstrToAnsi(wsHint),
                          bOverwrite);
 }
@@ -78,11 +90,20 @@ int32_t TAdminRegisterMailClient::RegisterAsStandardMailClient(
     const std::u16string& wsAppTitle, const std::u16string& wsAppDescription, const std::u16string& wsExeName,
     const std::u16string& wsFmtCmdLine, const std::u16string& wsOpenParam, const std::u16string& wsMapiPath,
     uint64_t uiMapiVersion) {
-    RefuseTheUsersPartWhenElevated(); // the registration writes below HKEY_CURRENT_USER too
     // A text Windows-1252 cannot hold whole is refused here, before anything is written.
-    return RegisterAsMailClient(BstrToAnsi(wsAppTitle), BstrToAnsi(wsAppDescription), BstrToAnsi(wsExeName),
-                                BstrToAnsi(wsFmtCmdLine), BstrToAnsi(wsOpenParam), BstrToAnsi(wsMapiPath),
-                                TkxVersion::Implicit(uiMapiVersion));
+    const std::string title = BstrToAnsi(wsAppTitle), description = BstrToAnsi(wsAppDescription),
+                      exeName = BstrToAnsi(wsExeName), fmtCmdLine = BstrToAnsi(wsFmtCmdLine),
+                      openParam = BstrToAnsi(wsOpenParam), mapiPath = BstrToAnsi(wsMapiPath);
+    if (!InvokingUser())
+        return RegisterAsMailClient(title, description, exeName, fmtCmdLine, openParam, mapiPath,
+                                    TkxVersion::Implicit(uiMapiVersion));
+    // The machine's entries here; the user's entries and the check, which reads them, in
+    // the user's own server.
+    if (!WriteMailClientMachineEntries(title, description, exeName, fmtCmdLine, openParam, mapiPath))
+        return rmcFailed;
+    auto args = Texts({&wsAppTitle, &wsAppDescription, &wsExeName, &wsFmtCmdLine, &wsOpenParam, &wsMapiPath});
+    args.push_back(Variant::FromUI8(uiMapiVersion));
+    return InvokingUser()->Invoke(DISPID_RegisterAsStandardMailClient, args).AsI4();
 }
 
 void TComSrvAutoObjectFactory::UpdateRegistry(bool Register) {

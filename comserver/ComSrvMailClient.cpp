@@ -32,11 +32,11 @@ bool BeforeVista() {
 // it cannot be opened, closed after them.
 class TEntryWriter {
 public:
-    explicit TEntryWriter(TkxRegistry& Reg) : FReg(Reg) {}
+    TEntryWriter(TkxRegistry& Reg, bool UserEntries) : FReg(Reg), FUserEntries(UserEntries) {}
     bool Open(HKEY Root, const std::string& Key) {
         FReg.CloseKey();
         FReg.SetRootKey(Root);
-        FOpen = FReg.OpenKey(Key, true);
+        FOpen = (FUserEntries || Root != HKEY_CURRENT_USER) && FReg.OpenKey(Key, true);
         return FOpen;
     }
     void Text(const std::string& Name, const std::string& Value) {
@@ -54,16 +54,18 @@ public:
 
 private:
     TkxRegistry& FReg;
+    bool FUserEntries;
     bool FOpen = false;
 };
 
 void WriteEntries(TkxRegistry& Reg, const std::string& T, const std::string& Description, const std::string& Q,
                   const std::string& C, const std::string& OpenParam, const std::string& MapiPath,
-                  const std::string& ProgramFile) {
-    TEntryWriter w(Reg);
+                  const std::string& ProgramFile, bool UserEntries) {
+    TEntryWriter w(Reg, UserEntries);
     const bool old = BeforeVista();
     if (old) {
-        Reg.DeleteKey(HKEY_CURRENT_USER, "Software\\Clients\\Mail");
+        if (UserEntries)
+            Reg.DeleteKey(HKEY_CURRENT_USER, "Software\\Clients\\Mail");
         if (w.Open(HKEY_CLASSES_ROOT, "Mailto")) {
             w.Text("", "URL:MailTo Protokoll");
             w.EditFlags();
@@ -150,10 +152,23 @@ int32_t RegisterAsMailClient(const std::string& Title, const std::string& Descri
     try {
         TkxRegistry Reg;
         const std::string C = vcl::Format(FmtCmdLine, {ProgramFile});
-        WriteEntries(Reg, Title, Description, "\"" + ProgramFile + "\"", C, OpenParam, MapiPath, ProgramFile);
+        WriteEntries(Reg, Title, Description, "\"" + ProgramFile + "\"", C, OpenParam, MapiPath, ProgramFile, true);
         return CheckMailClientRegistration(Title, C, MapiPath, MapiVersion);
     } catch (const std::exception&) {
         return rmcFailed;
+    }
+}
+
+bool WriteMailClientMachineEntries(const std::string& Title, const std::string& Description,
+                                   const std::string& ProgramFile, const std::string& FmtCmdLine,
+                                   const std::string& OpenParam, const std::string& MapiPath) {
+    try {
+        TkxRegistry Reg;
+        WriteEntries(Reg, Title, Description, "\"" + ProgramFile + "\"", vcl::Format(FmtCmdLine, {ProgramFile}),
+                     OpenParam, MapiPath, ProgramFile, false);
+        return true;
+    } catch (const std::exception&) {
+        return false;
     }
 }
 

@@ -28,6 +28,11 @@ void WriteRegistryString(win::HKEY Root, const std::string& Key, const std::stri
 int32_t RegisterAsMailClient(const std::string& Title, const std::string& Description, const std::string& ProgramFile,
                              const std::string& FmtCmdLine, const std::string& OpenParam, const std::string& MapiPath,
                              const TkxVersion& MapiVersion);
+// Only the entries below HKEY_LOCAL_MACHINE and HKEY_CLASSES_ROOT, without the check;
+// false when the registration fails (the command line's format cannot be filled).
+bool WriteMailClientMachineEntries(const std::string& Title, const std::string& Description,
+                                   const std::string& ProgramFile, const std::string& FmtCmdLine,
+                                   const std::string& OpenParam, const std::string& MapiPath);
 int32_t CheckMailClientRegistration(const std::string& Title, const std::string& Command, const std::string& MapiPath,
                                     const TkxVersion& MapiVersion);
 

@@ -3,10 +3,13 @@
 #include "NetAcc/kxNetAccProfile.h"
 #include "NetAcc/kxNetAccUnits.h"
 #include "Runtime/kxTypes.h"
+#include "comserver/ComSrvElevation.h"
 #include "comserver/ComSrvImpl.h"
 #include "platform/vcl/SysUtils.h"
 
 #include <QApplication>
+
+#include <iostream>
 
 namespace comsrv {
 
@@ -32,6 +35,12 @@ int RunComServer(int argc, char** argv) {
     SetNetAccProfile(TkxNetAccProfile::ComServer);
     kxNetAccInitialization();
     ComSrvImplInitialization();
+    try {
+        ComSrvElevationInitialization();
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << "\n";
+        return 1;
+    }
     // The server never shows a window: it needs no display, also when started elevated.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -54,6 +63,7 @@ int RunComServer(int argc, char** argv) {
         }
         vcl::DoneApplication();
     }
+    ComSrvElevationFinalization();
     kxNetAccFinalization();
     return code;
 }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <spawn.h>
+#include <grp.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -62,6 +63,59 @@ int Spawn(const std::vector<std::string>& argv, pid_t& pid) {
     return pair[0];
 }
 
+// The environment of a server started as another user: HOME, USER and LOGNAME name that
+// user, and the launcher's PKEXEC_UID is not passed on.
+std::vector<std::string> EnvironmentFor(const TServerIdentity& identity) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        const std::string name = entry.substr(0, entry.find('='));
+        if (name != "HOME" && name != "USER" && name != "LOGNAME" && name != "PKEXEC_UID")
+            env.push_back(entry);
+    }
+    env.push_back("HOME=" + identity.Home);
+    env.push_back("USER=" + identity.UserName);
+    env.push_back("LOGNAME=" + identity.UserName);
+    return env;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& texts) {
+    std::vector<char*> result;
+    for (auto& t : texts)
+        result.push_back(t.data());
+    result.push_back(nullptr);
+    return result;
+}
+
+// Like Spawn, as another identity: the child gives up root (groups first, the user last)
+// before it runs the program, and ends at once when any step fails.
+int SpawnAs(const std::string& program, const TServerIdentity& identity, pid_t& pid) {
+    std::vector<std::string> argv{program, "-Embedding"};
+    std::vector<std::string> env = EnvironmentFor(identity);
+    std::vector<char*> args = Pointers(argv), envp = Pointers(env);
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
+        return -1;
+    pid = fork();
+    if (pid == 0) {
+        // Only async-signal-safe calls from here on.
+        if (dup2(pair[1], 0) < 0 || dup2(pair[1], 1) < 0)
+            _exit(127);
+        close_range(3, ~0u, 0);
+        if (setgroups(identity.Groups.size(), identity.Groups.data()) != 0 || setgid(identity.Gid) != 0 ||
+            setuid(identity.Uid) != 0 || (identity.Uid != 0 && setuid(0) == 0))
+            _exit(127);
+        execve(args[0], args.data(), envp.data());
+        _exit(127);
+    }
+    close(pair[1]);
+    if (pid < 0) {
+        close(pair[0]);
+        return -1;
+    }
+    return pair[0];
+}
+
 // The result of a start whose server never answered, from how the launcher ended.
 HRESULT FailedStart(pid_t pid, bool elevated) {
     int status = 0;
@@ -101,6 +155,21 @@ HRESULT CoCreateLocalObject(const std::string& classIdOrMoniker, std::unique_ptr
     int fd = Spawn(argv, pid);
     if (fd < 0)
         return CO_E_SERVER_EXEC_FAILURE;
+    return TComClientObject::Create(fd, pid, classId, launched, object);
+}
+
+HRESULT CoCreateLocalObjectAs(const std::string& serverFile, const std::string& classId,
+                              const TServerIdentity& identity, std::unique_ptr<TComClientObject>& object) {
+    object.reset();
+    pid_t pid = 0;
+    int fd = SpawnAs(serverFile, identity, pid);
+    if (fd < 0)
+        return CO_E_SERVER_EXEC_FAILURE;
+    return TComClientObject::Create(fd, pid, classId, false, object);
+}
+
+HRESULT TComClientObject::Create(int fd, pid_t pid, const std::string& classId, bool launched,
+                                 std::unique_ptr<TComClientObject>& object) {
     std::unique_ptr<TComClientObject> created(new TComClientObject(fd, pid));
     Request request;
     request.Op = Operation::Create;

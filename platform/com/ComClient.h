@@ -19,6 +19,16 @@
 
 namespace com {
 
+// Whom a server started by root runs as: supplementary groups, group and user; HOME, USER
+// and LOGNAME of its environment name the user and their home folder.
+struct TServerIdentity {
+    uid_t Uid = 0;
+    gid_t Gid = 0;
+    std::vector<gid_t> Groups;
+    std::string UserName;
+    std::string Home;
+};
+
 class TComClientObject {
 public:
     ~TComClientObject();
@@ -31,6 +41,12 @@ public:
 
 private:
     friend win::HRESULT CoCreateLocalObject(const std::string&, std::unique_ptr<TComClientObject>&);
+    friend win::HRESULT CoCreateLocalObjectAs(const std::string&, const std::string&, const TServerIdentity&,
+                                              std::unique_ptr<TComClientObject>&);
+    // Asks a started server for an object of the class; answers the launcher's verdict
+    // when the server never answers.
+    static win::HRESULT Create(int fd, pid_t pid, const std::string& classId, bool launched,
+                               std::unique_ptr<TComClientObject>& object);
     TComClientObject(int fd, pid_t pid) : FFd(fd), FPid(pid) {}
     int FFd;
     pid_t FPid;
@@ -44,5 +60,11 @@ win::HRESULT CoCreateLocalObject(const std::string& classIdOrMoniker, std::uniqu
 
 // True when this process may write the machine hive (then no elevation is needed).
 bool CanWriteMachineHive();
+
+// Starts the server program (no registry look-up, no launcher) with -Embedding as that
+// identity and creates an object of the class in it. Only root can take on another
+// identity; a server that cannot be started gives CO_E_SERVER_EXEC_FAILURE.
+win::HRESULT CoCreateLocalObjectAs(const std::string& serverFile, const std::string& classId,
+                                   const TServerIdentity& identity, std::unique_ptr<TComClientObject>& object);
 
 } // namespace com

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace com;
@@ -173,7 +175,11 @@ TEST_F(ComServerProcess, SendToLinksStayInTheFolderAndKeepAnExistingLinkUnlessOv
     EXPECT_EQ(names, std::vector<std::string>{"Per Mail.lnk"});
 }
 
-TEST_F(ComServerProcess, StartedElevatedForAnotherUserItRefusesTheUsersPartAndWritesTheMachines) {
+// The server started by a launcher that says it acts for another user: an unprivileged
+// server cannot take on that user's identity and refuses the user's part.
+TEST_F(ComServerProcess, StartedForAnotherUserWithoutRootItRefusesTheUsersPartAndWritesTheMachines) {
+    if (getuid() == 0)
+        GTEST_SKIP() << "as root the server does the user's part as that user";
     setenv("PKEXEC_UID", std::to_string(getuid() + 1).c_str(), 1);
     auto mail = Create(comsrv::CLASS_AdminRegisterMailClient);
     ASSERT_TRUE(mail);
@@ -187,6 +193,104 @@ TEST_F(ComServerProcess, StartedElevatedForAnotherUserItRefusesTheUsersPartAndWr
     EXPECT_EQ(Text(win::HKEY_CURRENT_USER, "Software\\Kx", "User"), "<no key>");
     EXPECT_EQ(Text(win::HKEY_LOCAL_MACHINE, "Software\\Kx", "Machine"), "x");
     EXPECT_FALSE(fs::exists(FDir + "/velanti/SendTo/M.lnk"));
+}
+
+// Elevated by the launcher for the user "nobody": the machine's part lands in the machine
+// hive as root, the user's part in nobody's hive and Send To folder, made by nobody.
+class ElevatedForAnotherUser : public ComServerProcess {
+protected:
+    void SetUp() override {
+        if (getuid() != 0)
+            GTEST_SKIP() << "only root can act as another user";
+        const passwd* nobody = getpwnam("nobody");
+        if (!nobody)
+            GTEST_SKIP() << "no user nobody";
+        FUid = nobody->pw_uid;
+        ComServerProcess::SetUp();
+        FUserDir = (fs::temp_directory_path() / "kx-comsrv-user-XXXXXX").string();
+        ASSERT_NE(mkdtemp(FUserDir.data()), nullptr);
+        for (const std::string& dir : {FUserDir, FUserDir + "/registry", FUserDir + "/data"}) {
+            fs::create_directories(dir);
+            ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+            ASSERT_EQ(chown(dir.c_str(), FUid, nobody->pw_gid), 0);
+        }
+        // The machine hive (with the class registration) stays the test's; nobody reads it.
+        setenv("KX_REGISTRY_MACHINE_DIR", (FDir + "/registry").c_str(), 1);
+        for (fs::path p = FDir; p != p.parent_path(); p = p.parent_path())
+            if (p.string().size() > std::string(std::getenv("HOME")).size())
+                chmod(p.c_str(), 0755);
+        setenv("KX_REGISTRY_DIR", (FUserDir + "/registry").c_str(), 1);
+        setenv("XDG_DATA_HOME", (FUserDir + "/data").c_str(), 1);
+        const std::string launcher = FDir + "/launcher";
+        std::ofstream(launcher) << "#!/bin/sh\nPKEXEC_UID=" << FUid << " exec \"$@\"\n";
+        chmod(launcher.c_str(), 0700);
+        setenv("KX_ELEVATION_LAUNCHER", launcher.c_str(), 1);
+        // This client needs the launcher, and keeps out of the user's hive: a hive file
+        // it opened would be root's.
+        auto location = win::DefaultRegistryLocation();
+        location.UserDir = FDir + "/client";
+        location.MachineReadOnly = true;
+        win::SetRegistryLocation(location);
+    }
+    void TearDown() override {
+        unsetenv("KX_REGISTRY_MACHINE_DIR");
+        unsetenv("KX_ELEVATION_LAUNCHER");
+        if (!FUserDir.empty())
+            fs::remove_all(FUserDir);
+        ComServerProcess::TearDown();
+    }
+    std::unique_ptr<TComClientObject> CreateElevated() {
+        std::unique_ptr<TComClientObject> object;
+        EXPECT_EQ(CoCreateLocalObject(std::string(kElevationMoniker) + comsrv::CLASS_AdminRegisterMailClient, object),
+                  win::S_OK);
+        return object;
+    }
+    uid_t FUid = 0;
+    std::string FUserDir;
+};
+
+TEST_F(ElevatedForAnotherUser, DoesTheUsersPartAsThatUserAndTheMachinesAsRoot) {
+    auto mail = CreateElevated();
+    ASSERT_TRUE(mail);
+    EXPECT_EQ(mail->Invoke(203, WriteArgs(0x80000001, u"Software\\Kx", u"User", u"x")).Result, win::S_OK);
+    EXPECT_EQ(mail->Invoke(203, WriteArgs(0x80000002, u"Software\\Kx", u"Machine", u"y")).Result, win::S_OK);
+    // The user's server reports its failures through the elevated one.
+    Reply refused = mail->Invoke(203, WriteArgs(0x80000001, u"Software\\Kx", u"Chinese", u"\u4E2D"));
+    EXPECT_LT(refused.Result, 0);
+    EXPECT_EQ(mail->Invoke(201, {Variant::FromBSTR(u"/opt/mail"), Variant::FromBSTR(u"/send"), Variant::FromBSTR(u"M"),
+                                 Variant::FromBSTR(u"Hinweis"), Variant::FromBool(true)})
+                  .Result,
+              win::S_OK);
+    for (const char* name : {"MAPI", "MAPIX"})
+        EXPECT_EQ(mail->Invoke(203, WriteArgs(0x80000002, u"SOFTWARE\\Microsoft\\Windows Messaging Subsystem",
+                                              win::AnsiToWide(name), u"1"))
+                      .Result,
+                  win::S_OK);
+    Reply registered =
+        mail->Invoke(202, {Variant::FromBSTR(u"Brevalunde"), Variant::FromBSTR(u"Mailprogramm"),
+                           Variant::FromBSTR(u"/opt/velanti/mail"), Variant::FromBSTR(u"\"%s\" -m \"%%1\""),
+                           Variant::FromBSTR(u""), Variant::FromBSTR(win::AnsiToWide(KX_COM_SERVER)),
+                           Variant::FromUI8(0)});
+    EXPECT_EQ(registered.Result, win::S_OK);
+    // The check, made in the user's server, sees the user's choice.
+    EXPECT_EQ(registered.Out, Variant::FromI4(comsrv::rmcDefault));
+    mail.reset();
+
+    // Everything in the user's folders is the user's own.
+    for (const auto& e : fs::recursive_directory_iterator(FUserDir)) {
+        struct stat st {};
+        ASSERT_EQ(lstat(e.path().c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, FUid) << e.path();
+    }
+    Reload();
+    EXPECT_EQ(Text(win::HKEY_CURRENT_USER, "Software\\Kx", "User"), "x");
+    EXPECT_EQ(Text(win::HKEY_LOCAL_MACHINE, "Software\\Kx", "User"), "<no value>");
+    EXPECT_EQ(Text(win::HKEY_LOCAL_MACHINE, "Software\\Kx", "Machine"), "y");
+    EXPECT_EQ(Text(win::HKEY_CURRENT_USER, "Software\\Clients\\Mail"), "Brevalunde");
+    EXPECT_EQ(Text(win::HKEY_LOCAL_MACHINE, "Software\\Clients\\Mail\\Brevalunde", "DLLPath"), KX_COM_SERVER);
+    TShellLink link;
+    ASSERT_TRUE(link.Load(FUserDir + "/data/velanti/SendTo/M.lnk"));
+    EXPECT_EQ(link.Description, "Hinweis");
 }
 
 struct LinkNameCase {
