@@ -1,5 +1,5 @@
 // The package's dialogs: the message boxes (the flag word, the box form and the family of
-// calls), the common dialogs (open, font, find and replace) on one base class and the
+// calls), the input and command dialogs, the common dialogs (open, font, find and replace) on one base class and the
 // Vista-style file dialogs, all on the class library's one back end (Qt's own file
 // dialog, QFontDialog and small find and replace windows).
 #pragma once
@@ -12,6 +12,7 @@
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Graphics.h"
+#include "platform/vcl/StdCtrls.h"
 #include "platform/win/Windows.h"
 
 #include <cstdint>
@@ -614,6 +615,122 @@ private:
 
 // Unit start: the runtime's message boxes become this unit's box.
 void kxDialogsInitialization();
+
+// ---- Shared by the dialog forms -----------------------------------------------------
+
+// The picture of the flag word's icon kind as the image imgMsg at (10, 10) on the form,
+// or nullptr for a kind without one (the Christmas banner is no icon: the box paints it).
+vcl::TImage* CreateMBXImage(vcl::TCustomForm* Form, uint32_t Flags);
+// A word-wrapped transparent label without accelerator characters at (X, Y), sized to
+// its text within half the screen width; Headline gives the headline's look (bold, or
+// large and blue when Themed).
+TkxLabel* CreateMBXLabel(vcl::TCustomForm* Form, const std::string& Text, int32_t X, int32_t Y, bool Headline,
+                         bool Themed);
+// Lets the user drag the form by the control: a left press starts moving the window.
+void DragFormBy(vcl::TControl* Control);
+// Greys the Close item of the form's system menu (the window manager's close is ignored).
+void GreySystemClose(vcl::TCustomForm* Form);
+
+// ---- TkxInputDialog -----------------------------------------------------------------
+
+// The save box of the input dialog as the flags' top nibble decides it.
+struct TInputQryTypeResult {
+    bool Show = false;
+    std::string Caption;
+    bool Checked = false;
+};
+// Top nibble 1 shows the box ticked, 2 unticked, any other hides it; the caption speaks of
+// a password when bit 0 (password entry) is set.
+TInputQryTypeResult MB_INPUTQRY_SAVEINPUT_OF(uint32_t Flags);
+
+class TkxFrameShape;
+class TkxSizer;
+class TkxCommandButton;
+
+// One line of text (a password with flag bit 0) and, by the top nibble, a save box. The
+// dialog can only grow sideways.
+class TkxInputDialog : public vcl::TForm {
+public:
+    // X and Y both negative centre it on the screen, else it stands at (max(X, 0), max(Y, 0)).
+    TkxInputDialog(win::HWND OwnerWindow, const std::string& Caption, const std::string& Prompt, uint32_t Flags,
+                   int32_t X, int32_t Y);
+    ~TkxInputDialog() override;
+
+    // Modal; true when the dialog closed with result 1.
+    virtual bool Execute();
+
+    win::HWND OwnerWindow() const { return FOwnerWnd; }
+    uint8_t Scheme() const { return FScheme; }
+    bool IsThemed() const { return FScheme == 4 || FScheme == 5; }
+    int32_t ButtonBandHeight() const { return FBandHeight; }
+
+    // The form's controls, also found by these component names.
+    vcl::TImage* imgMsg = nullptr;
+    TkxLabel* lblMsgText = nullptr;
+    TkxFrameShape* shpInput = nullptr;
+    vcl::TEdit* edtInput = nullptr;
+    TkxCheckBox* cbxSaveInput = nullptr;
+    TkxButton* btnOK = nullptr;
+    TkxButton* btnCancel = nullptr;
+    TkxSizer* Sizer = nullptr;
+
+protected:
+    void CreateParams(vcl::TCreateParams& Params) override;
+    void CreateWnd() override;
+
+private:
+    void PaintBand(vcl::TObject* Sender);
+
+    win::HWND FOwnerWnd;
+    uint8_t FScheme = 0;
+    int32_t FBandHeight = 0;
+};
+
+// ---- TkxCommandDialog ---------------------------------------------------------------
+
+// A stack of command links (each "title|note"); the chosen one closes the dialog with
+// 240 + its index, the cancel button (button set 14) and Escape with 2.
+class TkxCommandDialog : public vcl::TForm {
+public:
+    // The form without content: the package's font, dialog border, screen-centred.
+    TkxCommandDialog(vcl::TComponent* AOwner, int32_t Dummy);
+    // Reserved has no effect. A DefaultIndex outside the commands focuses the first.
+    TkxCommandDialog(int32_t Reserved, const std::string& Caption, const std::string& Headline,
+                     const std::string& Text, const std::vector<std::string>& Buttons, int32_t DefaultIndex,
+                     uint32_t Flags);
+    ~TkxCommandDialog() override;
+
+    bool IsThemed() const { return FScheme == 4 || FScheme == 5; }
+    int32_t ButtonBandHeight() const { return FBandHeight; }
+    const std::vector<TkxCommandButton*>& CommandButtons() const { return FCommandButtons; }
+
+    vcl::TImage* imgMsg = nullptr;
+    TkxLabel* lblHeadline = nullptr;
+    // A TkxHtmlLabel with MB_HTMLMSG, else a TkxLabel.
+    vcl::TControl* lblText = nullptr;
+    TkxButton* btnCancel = nullptr;
+    TkxCheckBox* cbxNeverShowAgain = nullptr;
+
+protected:
+    void CreateWnd() override;
+    void KeyDown(uint16_t& Key, vcl::TShiftState Shift) override;
+
+private:
+    void PaintBand(vcl::TObject* Sender);
+
+    uint8_t FScheme = 0;
+    int32_t FBandHeight = 0;
+    std::vector<TkxCommandButton*> FCommandButtons;
+};
+
+// Shows a command dialog and frees it: 240 + the chosen command's index, or 2; negated
+// when the flags are MB_NEVERSHOWAGAIN or above and the never-show box is ticked.
+// Reserved has no effect.
+int32_t CmdDlgEx(int32_t Reserved, const std::string& Caption, const std::string& Headline, const std::string& Text,
+                 const std::vector<std::string>& Buttons, int32_t DefaultIndex, uint32_t Flags);
+// With the application title as caption and the first command focused.
+int32_t CmdDlg(const std::string& Headline, const std::string& Text, const std::vector<std::string>& Buttons,
+               uint32_t Flags);
 
 // ---- TkxSaveDialog ------------------------------------------------------------------
 

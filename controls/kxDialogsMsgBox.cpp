@@ -319,12 +319,6 @@ TfrmMsgBox::TfrmMsgBox(win::HWND Owner, const std::string& Caption, const std::s
     // 6. Headline.
     if (!headline.empty() && headline != "\x1B") {
         FHeadlineLabel = NewLabel(headline, X, Y, true);
-        if (IsThemedMsg()) {
-            FHeadlineLabel->Font()->SetStyle({});
-            FHeadlineLabel->Font()->SetHeight(-16);
-            FHeadlineLabel->Font()->SetColor(0x99362F);
-        }
-        FHeadlineLabel->SetBounds(X, Y, FHeadlineLabel->Width(), FHeadlineLabel->Height());
         Y += FHeadlineLabel->Height() + Canvas()->TextHeight("Wg") / 2;
         W = std::max(W, FHeadlineLabel->Left() + FHeadlineLabel->Width() + 10);
     }
@@ -457,35 +451,28 @@ TfrmMsgBox::TfrmMsgBox(win::HWND Owner, const std::string& Caption, const std::s
 TfrmMsgBox::~TfrmMsgBox() = default;
 
 void TfrmMsgBox::BuildPicture(int32_t& X, int32_t& Y, int32_t& W, int32_t& H) {
-    const TIconKind kind = IconKindOf(FFlags);
-    if (kind.SystemIcon == 0 && kind.Resource == nullptr) {
-        X = 10;
-        return;
-    }
-    FPicture = new TImage(this);
-    FPicture->SetName("imgMsg");
-    FPicture->SetParent(this);
-    FPicture->SetBounds(10, 10, 32, 32);
-    FPicture->SetCenter(true);
-    FPicture->SetTransparent(true);
-    try {
-        if (FChristmas) {
-            // The banner is painted by the form (see PaintBox); the picture keeps its place.
-            FBanner = GetJPEGResource(kind.Resource);
-            FPicture->SetBounds(0, 0, FBanner->Width(), FBanner->Height());
-            Y = FPicture->Top() + FPicture->Height();
+    if (FChristmas) {
+        // The banner is painted by the form (see PaintBox); the picture keeps its place.
+        try {
+            FBanner = GetJPEGResource(IconKindOf(FFlags).Resource);
+        } catch (const EResNotFound&) {
             X = 10;
-            W = std::max(W, FPicture->Width());
             return;
         }
-        auto icon = std::make_unique<TIcon>();
-        if (kind.Resource != nullptr)
-            icon->LoadFromResourceName(0, kind.Resource);
-        else
-            icon->SetHandle(win::LoadIconA(0, kind.SystemIcon));
-        FPicture->Picture()->SetGraphic(icon.get());
-    } catch (const EResNotFound&) {
-        // A missing picture leaves the place empty; the message still shows.
+        FPicture = new TImage(this);
+        FPicture->SetName("imgMsg");
+        FPicture->SetParent(this);
+        FPicture->SetTransparent(true);
+        FPicture->SetBounds(0, 0, FBanner->Width(), FBanner->Height());
+        Y = FPicture->Top() + FPicture->Height();
+        X = 10;
+        W = std::max(W, FPicture->Width());
+        return;
+    }
+    FPicture = CreateMBXImage(this, FFlags);
+    if (FPicture == nullptr) {
+        X = 10;
+        return;
     }
     X = 55;
     FPicture->SetTop(Y);
@@ -494,19 +481,7 @@ void TfrmMsgBox::BuildPicture(int32_t& X, int32_t& Y, int32_t& W, int32_t& H) {
 }
 
 TkxLabel* TfrmMsgBox::NewLabel(const std::string& Text, int32_t X, int32_t Y, bool Bold) {
-    auto* label = new TkxLabel(this);
-    label->SetParent(this);
-    label->SetShowAccelChar(false);
-    label->SetTransparent(true);
-    label->SetWordWrap(true);
-    label->SetAutoSize(false);
-    if (Bold)
-        label->Font()->SetStyle({fsBold});
-    TRect r;
-    CalcRect(Text, label->Font(), win::DT_WORDBREAK | win::DT_EXPANDTABS, HalfScreenWidth(), r);
-    label->SetBounds(X, Y, r.Width(), r.Height());
-    label->SetCaption(Text);
-    return label;
+    return CreateMBXLabel(this, Text, X, Y, Bold, IsThemedMsg());
 }
 
 void TfrmMsgBox::BuildButtons(int32_t BY, int32_t& W, int32_t& H) {
@@ -751,6 +726,69 @@ int32_t TfrmMsgBox::Execute(bool Fade) {
     if (FFadeTimer != nullptr)
         FFadeTimer->SetEnabled(false);
     return result;
+}
+
+// ---- Shared by the dialog forms -----------------------------------------------------
+
+TImage* CreateMBXImage(TCustomForm* Form, uint32_t Flags) {
+    const TIconKind kind = IconKindOf(Flags);
+    if ((kind.SystemIcon == 0 && kind.Resource == nullptr) || GetMBIconType(Flags) == MB_ICONCHRISTMAS)
+        return nullptr;
+    auto* image = new TImage(Form);
+    image->SetName("imgMsg");
+    image->SetParent(Form);
+    image->SetBounds(10, 10, 32, 32);
+    image->SetAutoSize(true);
+    image->SetCenter(true);
+    image->SetTransparent(true);
+    try {
+        auto icon = std::make_unique<TIcon>();
+        if (kind.Resource != nullptr)
+            icon->LoadFromResourceName(0, kind.Resource);
+        else
+            icon->SetHandle(win::LoadIconA(0, kind.SystemIcon));
+        image->Picture()->SetGraphic(icon.get());
+    } catch (const EResNotFound&) {
+        // A missing picture leaves its place empty; the dialog still shows.
+    }
+    return image;
+}
+
+TkxLabel* CreateMBXLabel(TCustomForm* Form, const std::string& Text, int32_t X, int32_t Y, bool Headline,
+                         bool Themed) {
+    auto* label = new TkxLabel(Form);
+    label->SetParent(Form);
+    label->SetShowAccelChar(false);
+    label->SetTransparent(true);
+    label->SetWordWrap(true);
+    label->SetAutoSize(false);
+    if (Headline && Themed) {
+        label->Font()->SetHeight(-16);
+        label->Font()->SetColor(0x99362F);
+    } else if (Headline) {
+        label->Font()->SetStyle({fsBold});
+    }
+    TRect r;
+    CalcRect(Text, label->Font(), win::DT_WORDBREAK | win::DT_EXPANDTABS, HalfScreenWidth(), r);
+    label->SetBounds(X, Y, r.Width(), r.Height());
+    label->SetCaption(Text);
+    return label;
+}
+
+void DragFormBy(TControl* Control) {
+    Control->OnMouseDown = [Control](TObject*, TMouseButton Button, TShiftState, int32_t, int32_t) {
+        TCustomForm* form = GetParentForm(Control);
+        if (Button != mbLeft || form == nullptr)
+            return;
+        win::ReleaseCapture();
+        form->Perform(win::WM_LBUTTONUP, 0, 0);
+        form->Perform(win::WM_SYSCOMMAND, win::SC_MOVE + 2, 0);
+    };
+}
+
+void GreySystemClose(TCustomForm* Form) {
+    win::EnableMenuItem(win::GetSystemMenu(Form->Handle(), win::FALSE), win::SC_CLOSE,
+                        win::MF_BYCOMMAND | win::MF_GRAYED);
 }
 
 // ---- The family of calls ------------------------------------------------------------
