@@ -25,7 +25,7 @@ public:
     virtual void SetProvider(TDVDBProvider* Value) = 0;
 };
 
-class TDVDBGenerator : public vcl::TInterfacedObject, public IDVDBGenerator {
+class TDVDBGenerator : public TDVInterfacedObject, public IDVDBGenerator {
 public:
     int32_t FreezeID() override;
     std::string GetName() const override { return FName; }

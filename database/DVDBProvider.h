@@ -7,6 +7,7 @@
 #pragma once
 
 #include "database/DVDBTypes.h"
+#include "database/DVSoft.h"
 #include "platform/vcl/Classes.h"
 #include "platform/vcl/DB.h"
 #include "platform/vcl/SysUtils.h"
@@ -120,8 +121,8 @@ using TDVRetrySleep = std::function<void(uint32_t Milliseconds)>;
 void SetDVRetrySleep(TDVRetrySleep Sleep);
 
 // One SQL statement on a provider's connection; its creator frees it, and with it what it
-// owns.
-class TDVDBQuery : public vcl::TObject {
+// owns (the reference count is not used).
+class TDVDBQuery : public TDVInterfacedObject {
 public:
     TDVDBQuery(TDVDBProvider* AProvider, bool Bidirectional) : Provider(AProvider), Unidirectional(!Bidirectional) {}
 
@@ -147,7 +148,7 @@ public:
     int32_t ExecSQLRetry(TDVLockHandling Mode);
 };
 
-class TDVDBStoredProc : public vcl::TObject {
+class TDVDBStoredProc : public TDVInterfacedObject {
 public:
     explicit TDVDBStoredProc(TDVDBProvider* AProvider) : Provider(AProvider) {}
 

@@ -136,6 +136,17 @@ void DateTimeToParam(vcl::TParam* P, vcl::TDateTime Value) {
     }
 }
 
+void BlobToParam(vcl::TParam* P, const TDVBytes& Value) {
+    // A UniDAC parameter keeps its type when it takes a text.
+    if (IsUniParam(P)) {
+        P->SetDataType(vcl::ftBlob);
+        P->SetAsString(BinToStr(Value));
+    } else {
+        P->SetAsString(BinToStr(Value));
+        P->SetDataType(vcl::ftBlob);
+    }
+}
+
 void AssignParamValue(vcl::TParam* P, const vcl::TField* F) {
     using namespace vcl;
     if (!F)

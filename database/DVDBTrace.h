@@ -6,6 +6,7 @@
 #pragma once
 
 #include "database/DVClientDataSet.h"
+#include "database/DVSoft.h"
 #include "platform/db/SqlExpr.h"
 #include "platform/db/Uni.h"
 #include "platform/vcl/DB.h"
@@ -25,6 +26,8 @@ void AssignFieldValue(vcl::TField* D, const vcl::TField* S);
 // date-time or time-stamp field binds its stored value as it is.
 void AssignParamValue(vcl::TParam* P, const vcl::TField* F);
 void DateTimeToParam(vcl::TParam* P, vcl::TDateTime Value);
+// The bytes into a parameter typed blob.
+void BlobToParam(vcl::TParam* P, const TDVBytes& Value);
 void ParamDataType(vcl::TParam* P, vcl::TFieldType Type);
 // Whether the field's value differs from its old value (an error while comparing counts as
 // a change).

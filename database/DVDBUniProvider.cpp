@@ -2,7 +2,6 @@
 
 #include "platform/vcl/SysUtils.h"
 
-#include <cctype>
 
 namespace {
 
@@ -147,11 +146,7 @@ int32_t TDVDBUniProvider::ExecSQL(const std::string& SQL) {
 // ---------------------------------------------------------------------------------------
 
 std::string NewDVQueryName() {
-    std::string name = "qry";
-    for (char c : vcl::GUIDToString(vcl::CreateGUID()))
-        if (std::isxdigit(static_cast<unsigned char>(c)))
-            name += c;
-    return name;
+    return "qry" + PackedGUID();
 }
 
 TDVDBUniQuery::TDVDBUniQuery(TDVDBProvider* AProvider, const std::string& SQL, bool Bidirectional)

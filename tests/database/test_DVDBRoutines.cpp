@@ -171,6 +171,19 @@ INSTANTIATE_TEST_SUITE_P(
                                 vcl::ftTimeStamp, 0}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+TEST(BlobToParam, TypesTheParameterBlobAndKeepsEveryByteInBothFamilies) {
+    const TDVBytes bytes = {'a', 0, 0xFF, '\'', 0x80};
+    for (bool uni : {false, true}) {
+        vcl::TParams plain;
+        db::TUniParams uniParams;
+        vcl::TParam* p = (uni ? static_cast<vcl::TParams&>(uniParams) : plain).CreateParam(vcl::ftUnknown, "P",
+                                                                                             vcl::ptInput);
+        BlobToParam(p, bytes);
+        EXPECT_EQ(p->DataType(), vcl::ftBlob) << (uni ? "Uni" : "plain");
+        EXPECT_EQ(StrToBin(p->AsString()), bytes) << (uni ? "Uni" : "plain");
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 
 struct ChangedCase {
