@@ -1,11 +1,14 @@
 // The class library's common controls that the programs use: the page control with its
-// tab sheets.
+// tab sheets, and the progress bar.
 //
 // The page control draws and hit-tests its tabs itself, as the system's tab control would
 // (there is no Qt tab bar underneath, so Qt adds no mnemonics of its own and an "&" in a
 // tab text reaches the class library's accelerator handling once). Its display area, where
 // the pages lie, comes from TCM_ADJUSTRECT through WndProc, so that a descendant can change
 // it.
+//
+// The progress bar is Qt's, without its percentage text; the step arithmetic is the
+// system's: StepIt past the maximum starts over from the minimum.
 #pragma once
 
 #include "platform/vcl/Controls.h"
@@ -105,6 +108,40 @@ private:
 
     std::vector<TTabSheet*> FPages;
     TTabSheet* FActivePage = nullptr;
+};
+
+class TProgressBar : public TWinControl {
+public:
+    explicit TProgressBar(TComponent* AOwner);
+    ~TProgressBar() override;
+
+    int32_t Min() const { return FMin; }
+    void SetMin(int32_t Value) { SetRange(Value, FMax); }
+    int32_t Max() const { return FMax; }
+    void SetMax(int32_t Value) { SetRange(FMin, Value); }
+    // Kept within Min and Max.
+    int32_t Position() const { return FPosition; }
+    void SetPosition(int32_t Value);
+    int32_t Step() const { return FStep; }
+    void SetStep(int32_t Value) { FStep = Value; }
+    // Advances by Step; beyond Max the position wraps around to the start of the range.
+    void StepIt();
+    // Advances by Delta, kept within the range.
+    void StepBy(int32_t Delta);
+
+protected:
+    QWidget* CreateWidget(const TCreateParams& Params) override;
+    void CreateWnd() override;
+    bool NativePaint() const override { return true; }
+
+private:
+    void SetRange(int32_t AMin, int32_t AMax);
+    void ApplyToWidget();
+
+    int32_t FMin = 0;
+    int32_t FMax = 100;
+    int32_t FPosition = 0;
+    int32_t FStep = 10;
 };
 
 } // namespace vcl

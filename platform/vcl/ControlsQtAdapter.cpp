@@ -565,9 +565,14 @@ void TWidgetAdapter::KeyPress(TWinControl* Control, QWidget* Widget, QKeyEvent* 
             return;
     }
     QString text = Event->text();
+    // Ctrl with a letter is that letter's control character, as the system's key translation
+    // gives it (some input paths hand Qt the plain letter).
+    const bool control = (mods & Qt::ControlModifier) && !alt;
     for (QChar qc : text) {
         int code = win::UnicodeToCp1252(qc.unicode());
         unsigned char ch = code < 0 ? '?' : static_cast<unsigned char>(code);
+        if (control && ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z')))
+            ch = static_cast<unsigned char>(ch & 0x1F);
         TMessage cn{sys ? CN_SYSCHAR : CN_CHAR, ch, keyData, 0};
         Control->WndProc(cn);
         if (!alive)

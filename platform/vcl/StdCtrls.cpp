@@ -276,8 +276,9 @@ TCustomEdit::~TCustomEdit() {
     DestroyHandle();
 }
 
+// nullptr for a descendant on another Qt widget (the memo).
 QLineEdit* TCustomEdit::Edit() const {
-    return static_cast<QLineEdit*>(Widget());
+    return qobject_cast<QLineEdit*>(Widget());
 }
 
 QWidget* TCustomEdit::CreateWidget(const TCreateParams&) {

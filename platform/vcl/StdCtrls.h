@@ -8,7 +8,12 @@
 // BS_OWNERDRAW in its style it asks itself to draw through CN_DRAWITEM. Enter and Escape
 // reach it as dialog keys (Default, Cancel), its accelerator as a dialog character.
 //
-// The edit is Qt's line edit; its text is Windows-1252 at this layer's boundary.
+// The edit is Qt's line edit, the memo Qt's plain-text edit; their texts are Windows-1252
+// at this layer's boundary. Keys reach both through the class library's routing first (the
+// form's key preview, the dialog keys), and only what is left goes on to Qt's widget.
+//
+// The label is a graphic control that draws its caption with DrawText on its parent's
+// window; an accelerator in it moves the focus to its FocusControl.
 #pragma once
 
 #include "platform/vcl/Controls.h"
@@ -17,6 +22,7 @@
 #include <string>
 
 class QLineEdit;
+class QPlainTextEdit;
 class QProxyStyle;
 
 namespace vcl {
@@ -84,23 +90,23 @@ public:
     ~TCustomEdit() override;
 
     void Clear();
-    void SelectAll();
-    void ClearSelection();
-    void CopyToClipboard();
-    void CutToClipboard();
-    void PasteFromClipboard();
-    void Undo();
+    virtual void SelectAll();
+    virtual void ClearSelection();
+    virtual void CopyToClipboard();
+    virtual void CutToClipboard();
+    virtual void PasteFromClipboard();
+    virtual void Undo();
 
     // Positions are 0-based character offsets, as the edit's own.
-    int32_t SelStart() const;
-    void SetSelStart(int32_t Value);
-    int32_t SelLength() const;
-    void SetSelLength(int32_t Value);
-    std::string SelText() const;
-    void SetSelText(const std::string& Value);
+    virtual int32_t SelStart() const;
+    virtual void SetSelStart(int32_t Value);
+    virtual int32_t SelLength() const;
+    virtual void SetSelLength(int32_t Value);
+    virtual std::string SelText() const;
+    virtual void SetSelText(const std::string& Value);
     // Changed by the user since the program last set the text (or cleared the flag).
-    bool Modified() const;
-    void SetModified(bool Value);
+    virtual bool Modified() const;
+    virtual void SetModified(bool Value);
 
     bool ReadOnly() const { return FReadOnly; }
     void SetReadOnly(bool Value);
@@ -135,10 +141,14 @@ protected:
     void SetTextBuf(const std::string& Value) override;
     // The height of one line of the font and the border, when AutoSize asks for it.
     void AdjustHeight();
+    // Gives the widget the settings (read-only, length, password, border).
+    virtual void ApplyEditSettings();
+    // Changes of the text by the program, which the widget must not report as the user's.
+    bool FSettingText = false;
+    bool FModified = false;
 
 private:
     QLineEdit* Edit() const;
-    void ApplyEditSettings();
     void UpdateHeight();
     void WMNCPaint(TMessage& Message);
 
@@ -148,14 +158,123 @@ private:
     TBorderStyle FBorderStyle = bsSingle;
     bool FAutoSelect = true;
     bool FHideSelection = true;
-    bool FModified = false;
-    bool FSettingText = false;
     std::unique_ptr<QProxyStyle> FStyle;
 };
 
 class TEdit : public TCustomEdit {
 public:
     explicit TEdit(TComponent* AOwner) : TCustomEdit(AOwner) {}
+};
+
+enum TScrollStyle : uint8_t { ssNone, ssHorizontal, ssVertical, ssBoth };
+
+// The multi-line edit. Its lines are the lines it shows: with WordWrap on, a paragraph that
+// wraps counts as several (as the system's multi-line edit counts them); the text keeps
+// CR LF between paragraphs.
+class TCustomMemo : public TCustomEdit {
+public:
+    explicit TCustomMemo(TComponent* AOwner);
+    ~TCustomMemo() override;
+
+    TStrings* Lines() const { return FLines.get(); }
+    void SetLines(const TStrings* Value);
+
+    TScrollStyle ScrollBars() const { return FScrollBars; }
+    void SetScrollBars(TScrollStyle Value);
+    // Wraps at the right edge; no horizontal scrolling then.
+    bool WordWrap() const { return FWordWrap; }
+    void SetWordWrap(bool Value);
+    // Enter makes a new line (else it goes to the form's default button).
+    bool WantReturns() const { return FWantReturns; }
+    void SetWantReturns(bool Value) { FWantReturns = Value; }
+
+    // The caret's position; setting SelStart scrolls it into view.
+    int32_t SelStart() const override;
+    void SetSelStart(int32_t Value) override;
+    int32_t SelLength() const override;
+    void SetSelLength(int32_t Value) override;
+    std::string SelText() const override;
+    void SetSelText(const std::string& Value) override;
+    void SelectAll() override;
+    void ClearSelection() override;
+    void CopyToClipboard() override;
+    void CutToClipboard() override;
+    void PasteFromClipboard() override;
+    void Undo() override;
+    bool Modified() const override;
+    void SetModified(bool Value) override;
+
+    // The Qt widget (nullptr before the window is made).
+    QPlainTextEdit* Memo() const;
+
+    void DefaultHandler(TMessage& Message) override;
+
+protected:
+    QWidget* CreateWidget(const TCreateParams& Params) override;
+    void CreateWnd() override;
+    void DestroyWnd() override;
+    void ApplyEditSettings() override;
+    std::string GetText() const override;
+    void SetTextBuf(const std::string& Value) override;
+
+private:
+    class TMemoStrings;
+
+    std::unique_ptr<TStrings> FLines;
+    TScrollStyle FScrollBars = ssNone;
+    bool FWordWrap = true;
+    bool FWantReturns = true;
+};
+
+class TMemo : public TCustomMemo {
+public:
+    explicit TMemo(TComponent* AOwner) : TCustomMemo(AOwner) {}
+};
+
+// The static text.
+class TCustomLabel : public TGraphicControl {
+public:
+    explicit TCustomLabel(TComponent* AOwner);
+    ~TCustomLabel() override;
+
+    TAlignment Alignment() const { return FAlignment; }
+    void SetAlignment(TAlignment Value);
+    // Fits the size to the text (only the height when word-wrapping).
+    void SetAutoSize(bool Value) override;
+    TWinControl* FocusControl() const { return FFocusControl; }
+    void SetFocusControl(TWinControl* Value);
+    TTextLayout Layout() const { return FLayout; }
+    void SetLayout(TTextLayout Value);
+    bool ShowAccelChar() const { return FShowAccelChar; }
+    void SetShowAccelChar(bool Value);
+    bool Transparent() const;
+    void SetTransparent(bool Value);
+    bool WordWrap() const { return FWordWrap; }
+    void SetWordWrap(bool Value);
+
+    void Dispatch(TMessage& Message) override;
+
+protected:
+    void Paint() override;
+    void Loaded() override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    // Draws (or with DT_CALCRECT measures) the caption into Rect.
+    virtual void DoDrawText(TRect& Rect, uint32_t Flags);
+    virtual void AdjustBounds();
+
+private:
+    void CMDialogChar(TMessage& Message);
+
+    TAlignment FAlignment = taLeftJustify;
+    TWinControl* FFocusControl = nullptr;
+    TTextLayout FLayout = tlTop;
+    bool FShowAccelChar = true;
+    bool FWordWrap = false;
+};
+
+class TLabel : public TCustomLabel {
+public:
+    explicit TLabel(TComponent* AOwner) : TCustomLabel(AOwner) {}
 };
 
 } // namespace vcl
