@@ -230,4 +230,68 @@ private:
 extern const TResStringRec SFindTitle;
 extern const TResStringRec SReplaceTitle;
 
+// ---- The class library's file dialogs ---------------------------------------------------
+
+// The root of the dialog components.
+class TCommonDialog : public TComponent {
+public:
+    explicit TCommonDialog(TComponent* AOwner) : TComponent(AOwner) {}
+    // Shows the dialog modally over the active form; true on OK.
+    virtual bool Execute() = 0;
+    int32_t HelpContext() const { return FHelpContext; }
+    void SetHelpContext(int32_t Value) { FHelpContext = Value; }
+
+private:
+    int32_t FHelpContext = 0;
+};
+
+// The open dialog on this unit's file dialog. Filter is "name|masks|name|masks...";
+// FilterIndex is 1-based. DefaultExt (without the dot) is added to a name typed without
+// extension.
+class TOpenDialog : public TCommonDialog {
+public:
+    explicit TOpenDialog(TComponent* AOwner) : TCommonDialog(AOwner) {}
+
+    bool Execute() override;
+
+    const std::string& DefaultExt() const { return FDefaultExt; }
+    void SetDefaultExt(const std::string& Value) { FDefaultExt = Value; }
+    const std::string& FileName() const { return FFileName; }
+    void SetFileName(const std::string& Value) { FFileName = Value; }
+    const std::string& Filter() const { return FFilter; }
+    void SetFilter(const std::string& Value) { FFilter = Value; }
+    int32_t FilterIndex() const { return FFilterIndex; }
+    void SetFilterIndex(int32_t Value) { FFilterIndex = Value; }
+    const std::string& InitialDir() const { return FInitialDir; }
+    void SetInitialDir(const std::string& Value) { FInitialDir = Value; }
+    TOpenOptions Options() const { return FOptions; }
+    void SetOptions(TOpenOptions Value) { FOptions = Value; }
+    const std::string& Title() const { return FTitle; }
+    void SetTitle(const std::string& Value) { FTitle = Value; }
+
+protected:
+    virtual TFileDialogKind Kind() const;
+
+private:
+    std::string FDefaultExt;
+    std::string FFileName;
+    std::string FFilter;
+    int32_t FFilterIndex = 1;
+    std::string FInitialDir;
+    TOpenOptions FOptions{ofHideReadOnly, ofEnableSizing};
+    std::string FTitle;
+};
+
+// The save dialog: ofOverwritePrompt asks before an existing file is chosen.
+class TSaveDialog : public TOpenDialog {
+public:
+    explicit TSaveDialog(TComponent* AOwner) : TOpenDialog(AOwner) {}
+
+protected:
+    TFileDialogKind Kind() const override { return fkSave; }
+};
+
+// The entries of a filter text ("name|masks|name|masks...").
+std::vector<TFileDialogType> FileDialogTypes(const std::string& Filter);
+
 } // namespace vcl
