@@ -83,6 +83,10 @@ void SetSystemInfoSource(TJclSystemInfoSource Source) {
     customSource() = std::move(Source);
 }
 
+TJclUname JclKernelNames() {
+    return uname();
+}
+
 std::string GetWindowsVersionString() {
     std::optional<std::string> osRelease = readTextFile("/etc/os-release");
     if (!osRelease)

@@ -23,6 +23,8 @@ struct TJclSystemInfoSource {
 };
 // Replaces the source; an empty source (the default) reads the real system.
 void SetSystemInfoSource(TJclSystemInfoSource Source);
+// The kernel's names, from the source.
+TJclUname JclKernelNames();
 
 // The system's name ("Debian GNU/Linux 12 (bookworm)": PRETTY_NAME of os-release, else
 // its NAME and VERSION, else the kernel's name).

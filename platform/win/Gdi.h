@@ -446,7 +446,8 @@ BOOL DeleteDC(HDC dc);
 void ReleaseDCPainter(HDC dc);
 // Records every later call of the DC (nullptr stops).
 void SetDCRecorder(HDC dc, GdiRecorder* recorder);
-// The screen DC (window 0) for measuring: its drawing goes nowhere.
+// The screen DC (window 0) for measuring: its drawing goes nowhere. As a copy source it
+// shows this program's visible top-level windows at their places on a black screen.
 HDC GetDC(uint32_t window);
 int ReleaseDC(uint32_t window, HDC dc);
 

@@ -119,6 +119,10 @@ QPainter* painterOf(HDC dc) {
 
 // The pixels the DC paints on as they are now (its painter keeps painting on them).
 const QImage* pixelsOf(HDC dc) {
+    if (dc->DCKind == GdiDC::Kind::Screen) {
+        dc->Work = screenPicture();
+        return dc->Work.isNull() ? nullptr : &dc->Work;
+    }
     if (dc->Own)
         return dc->OnWork ? &dc->Work : targetOf(dc);
     if (QImage* image = targetOf(dc))

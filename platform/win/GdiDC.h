@@ -100,8 +100,13 @@ QRegion effectiveClip(HDC dc);
 // paint nowhere.
 QPainter* painterOf(HDC dc);
 
-// The pixels the DC paints on as they are now (its painter keeps painting on them).
+// The pixels the DC paints on as they are now (its painter keeps painting on them); for
+// the screen DC the screen as it is now (kept in the DC's working copy).
 const QImage* pixelsOf(HDC dc);
+
+// The screen as copy sources see it: this program's visible top-level windows at their
+// places, on black (GdiScreen.cpp).
+QImage screenPicture();
 
 QPainter::CompositionMode modeOfRop2(int rop2);
 
