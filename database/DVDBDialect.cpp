@@ -1,6 +1,42 @@
 #include "database/DVDBDialect.h"
 
+
+std::string TDVDBDialect::TimeStampLiteral(const vcl::TSQLTimeStamp& Stamp) const {
+    return vcl::Format("'%.4d-%.2d-%.2d %.2d:%.2d:%.2d:%.3d'",
+                       {int32_t(Stamp.Year), int32_t(Stamp.Month), int32_t(Stamp.Day), int32_t(Stamp.Hour),
+                        int32_t(Stamp.Minute), int32_t(Stamp.Second), int32_t(Stamp.Fractions / 1000)});
+}
+
+std::string DVSQLLiteral(std::string_view Text) {
+    if (Text.find('\0') != std::string_view::npos)
+        throw vcl::EDatabaseError("Ein Text mit einem Nullzeichen kann nicht in eine SQL-Anweisung geschrieben werden.");
+    std::string result = "'";
+    for (char c : Text) {
+        result += c;
+        if (c == '\'')
+            result += c;
+    }
+    return result + "'";
+}
+
 namespace {
+
+// PostgreSQL and MariaDB: exact function forms; "." before the milliseconds (PostgreSQL
+// refuses the ":", MariaDB drops what follows it).
+class TFunctionFormDialect : public TDVDBDialect {
+public:
+    std::string StartingWithSQL(const std::string& Column, const std::string& Value) const override {
+        return "left(" + Column + ", char_length(" + Value + ")) = " + Value;
+    }
+    std::string ContainingSQL(const std::string& Column, const std::string& Value) const override {
+        return "position(upper(" + Value + ") in upper(" + Column + ")) > 0";
+    }
+    std::string TimeStampLiteral(const vcl::TSQLTimeStamp& Stamp) const override {
+        std::string text = TDVDBDialect::TimeStampLiteral(Stamp);
+        text[text.size() - 5] = '.';
+        return text;
+    }
+};
 
 class TFirebirdDialect : public TDVDBDialect {
 public:
@@ -17,7 +53,7 @@ public:
     bool GeneratorSetIsSelect() const override { return false; }
 };
 
-class TPostgreSQLDialect : public TDVDBDialect {
+class TPostgreSQLDialect : public TFunctionFormDialect {
 public:
     std::string GeneratorNextSQL(const std::string& G) const override { return "select nextval('" + G + "') as ID"; }
     std::string GeneratorPeekSQL(const std::string& G) const override {
@@ -30,7 +66,7 @@ public:
 
 // setval moves a MariaDB sequence only forward; `alter sequence ... restart` would commit
 // the running transaction.
-class TMariaDBDialect : public TDVDBDialect {
+class TMariaDBDialect : public TFunctionFormDialect {
 public:
     std::string GeneratorNextSQL(const std::string& G) const override { return "select nextval(" + G + ") as ID"; }
     std::string GeneratorPeekSQL(const std::string& G) const override {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 class TDVDBDialect {
 public:
@@ -22,7 +23,24 @@ public:
     // column is Null when the database refused the value.
     virtual std::string GeneratorSetSQL(const std::string& Generator, int64_t Next) const = 0;
     virtual bool GeneratorSetIsSelect() const { return true; }
+
+    // ---- Filter conditions (Firebird's forms here) ----
+    // Column begins with Value / holds Value, case-insensitive; Value is a literal, a
+    // parameter or an expression. No LIKE outside Firebird, so that "%" and "_" stay literal.
+    virtual std::string StartingWithSQL(const std::string& Column, const std::string& Value) const {
+        return Column + " starting with " + Value;
+    }
+    virtual std::string ContainingSQL(const std::string& Column, const std::string& Value) const {
+        return Column + " containing " + Value;
+    }
+    // A time stamp as a quoted literal, to the millisecond.
+    virtual std::string TimeStampLiteral(const vcl::TSQLTimeStamp& Stamp) const;
 };
+
+// The one way a text becomes an SQL literal: in single quotes, inner ones doubled. That is
+// complete on every dialect, the sessions running with standard strings; a NUL byte, which
+// no server keeps in a text, raises EDatabaseError.
+std::string DVSQLLiteral(std::string_view Text);
 
 // The dialect of a database kind (InterBase as Firebird).
 const TDVDBDialect& DVDBDialectOf(TDBaseType Type);
