@@ -243,9 +243,10 @@ TEST_F(RasTest, HangingUpADialInProgressStopsIt) {
     int started = 0;
     SetRasSleep([&](uint32_t) {
         std::unique_lock<std::mutex> guard(lock);
-        if (++started == 2)
-            cv.wait(guard, [&] { return release; }); // hold the dial before its second state
+        ++started;
         cv.notify_all();
+        if (started == 2)
+            cv.wait(guard, [&] { return release; }); // hold the dial before its second state
     });
     TMagRasCon ras(nullptr);
     ras.SetEntryName("Zentrale");
