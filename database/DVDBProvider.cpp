@@ -2,6 +2,7 @@
 
 #include "Runtime/kxMsgHook.h"
 #include "database/DVDBTrace.h"
+#include "database/diagnosysobj.h"
 #include "platform/win/User.h"
 
 #include <atomic>
@@ -48,19 +49,41 @@ void SetDVRetrySleep(TDVRetrySleep Sleep) {
 
 TDVDBProvider::TDVDBProvider(vcl::TComponent* AOwner) : vcl::TComponent(AOwner), FPID(++ProviderCount) {}
 
-void TDVDBProvider::Open() {}
+std::string TDVDBProvider::PIDAttribute() const {
+    return "PID=\"" + std::to_string(FPID) + "\"";
+}
 
-void TDVDBProvider::Close() {}
+void TDVDBProvider::Open() {
+    DGS()->DebugAdd("DBOpen", PIDAttribute(), "");
+}
+
+void TDVDBProvider::Close() {
+    DGS()->DebugAdd("DBClose", PIDAttribute(), "");
+}
 
 void TDVDBProvider::StartTransaction() {
+    TDiagnosys* log = DGS();
+    FTransactionLogged = log->Active;
+    log->DebugBegin("Transaction", PIDAttribute());
     Notify(OnStartTransaction, this);
     FTransactionStart = vcl::Now();
 }
 
 void TDVDBProvider::EndTransaction(const vcl::TNotifyEvent& Event, const char* Element) {
-    (void)Element;
     Notify(Event, this);
+    TDiagnosys* log = DGS();
+    if (log->Active) {
+        const std::string after =
+            FTransactionStart == 0
+                ? std::string("-")
+                : vcl::FormatDateTime(vcl::FormatSettings().LongTimeFormat, vcl::Now() - FTransactionStart);
+        log->Add(Element, PIDAttribute() + " After=\"" + DiagnosysEscape(after) + "\"", "");
+    }
     FTransactionStart = 0;
+    // Only an element that was opened is closed: the file stays well-formed.
+    if (FTransactionLogged)
+        log->EndElement("Transaction");
+    FTransactionLogged = false;
 }
 
 void TDVDBProvider::Commit() {
@@ -129,8 +152,21 @@ bool RunOnce(TDVDBQuery& Query, int32_t& Rows, std::exception_ptr& LockError) {
 
 } // namespace
 
+void TDVDBQuery::LogLockException(const std::exception_ptr& LockError) const {
+    TDiagnosys* log = DGS();
+    if (!log->Active)
+        return;
+    try {
+        std::rethrow_exception(LockError);
+    } catch (std::exception& e) {
+        log->AddExceptionBlock(e, "LockException", log->TextElement("SQL", GetSQL()), "");
+    }
+}
+
 int32_t TDVDBQuery::ExecSQLRetry(TDVLockHandling Mode) {
     constexpr int MaxRetries = 21;
+    if (DGS()->SQL)
+        DGS()->AddText("ExecSQL", "", GetSQL());
     // The families bind the values the parameters hold at each run; the question's message
     // loop may let other code set new ones on this shared statement meanwhile.
     vcl::TParams values;
@@ -154,6 +190,7 @@ int32_t TDVDBQuery::ExecSQLRetry(TDVLockHandling Mode) {
                 break;
             WaitBeforeRetry();
         }
+        LogLockException(lockError);
         const std::string text = vcl::LoadResString(Mode == lhAskAbortShort ? SDVRecordLockedShort : SDVRecordLocked);
         int32_t answer = RuntimeMessageBox(text, "", win::MB_RETRYCANCEL | win::MB_ICONWARNING);
         if (answer == win::IDRETRY) {

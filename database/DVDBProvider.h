@@ -13,6 +13,7 @@
 #include "platform/vcl/SysUtils.h"
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -95,11 +96,14 @@ public:
     int32_t ExecSQLInTransaction(const std::string& SQL);
 
 private:
+    // The log lines come before the real commit or rollback.
     void EndTransaction(const vcl::TNotifyEvent& Event, const char* Element);
+    std::string PIDAttribute() const;
 
     TDBaseType FDBaseType = dbtFirebird;
     int32_t FPID;
     vcl::TDateTime FTransactionStart = 0;
+    bool FTransactionLogged = false;
 };
 
 enum TDVLockHandling : uint8_t {
@@ -146,6 +150,10 @@ public:
     // Runs the statement, retrying a lock as `Mode` says; every run binds the values the
     // parameters had when it was called.
     int32_t ExecSQLRetry(TDVLockHandling Mode);
+
+private:
+    // The block the log gets (when active) before the user is asked.
+    void LogLockException(const std::exception_ptr& LockError) const;
 };
 
 class TDVDBStoredProc : public TDVInterfacedObject {

@@ -1,9 +1,11 @@
 #include "database/DVDBTrace.h"
 
 #include "Runtime/kxStr.h"
+#include "database/diagnosysobj.h"
 #include "platform/db/Driver.h"
 
 #include <cmath>
+#include <string_view>
 
 namespace {
 
@@ -198,5 +200,232 @@ bool FieldChanged(const vcl::TField* F) {
         }
     } catch (const Exception&) {
         return true;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Tracing
+
+namespace {
+
+// The operations running on this thread, and the failure the innermost one logged: an
+// outer operation that sees the same object again does not log it twice.
+thread_local int tracedDepth = 0;
+thread_local const void* loggedFailure = nullptr;
+
+// The statement text of a UniDAC statement without the line break its lines end with.
+std::string uniText(const vcl::TStrings* SQL) {
+    std::string text = SQL->Text();
+    if (EndsText("\r\n", text, false))
+        text.resize(text.size() - 2);
+    else if (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    return text;
+}
+
+template <class Statement> std::string readPlan(Statement& S) {
+    try {
+        return S.Plan();
+    } catch (std::exception& e) {
+        DGS()->AddException(e, "GetFBPlan");
+        return {};
+    }
+}
+
+} // namespace
+
+std::string GetFBPlan(db::TCustomSQLDataSet& DataSet) {
+    return readPlan(DataSet);
+}
+
+std::string GetFBPlan(db::TCustomUniDataSet& DataSet) {
+    return readPlan(DataSet);
+}
+
+std::string GetFBPlan(db::TUniSQL& Statement) {
+    return readPlan(Statement);
+}
+
+TDVTracedOperation::TDVTracedOperation(const char* Element, bool& InTrace) : FElement(Element), FInTrace(InTrace) {
+    ++tracedDepth;
+}
+
+TDVTracedOperation::~TDVTracedOperation() {
+    if (FBegun)
+        DGS()->EndElement(FElement);
+    if (FOwnsTrace)
+        FInTrace = false;
+    if (--tracedDepth == 0)
+        loggedFailure = nullptr;
+}
+
+bool TDVTracedOperation::On() {
+    return DGS()->SQL;
+}
+
+bool TDVTracedOperation::WantsPlan() {
+    return DGS()->SQLPlan;
+}
+
+void TDVTracedOperation::Begin(const std::string& SQL, const vcl::TParams* Params) {
+    TDiagnosys* log = DGS();
+    const bool prepare = std::string_view(FElement) == "PrepareSQL";
+    const bool inner = prepare && FInTrace;
+    if (!prepare) {
+        FInTrace = true;
+        FOwnsTrace = true;
+    }
+    log->BeginElement(FElement, "");
+    FBegun = true;
+    if (!inner)
+        log->AddText("Cmd", "", SQL);
+    if (!prepare)
+        log->AddParams(Params);
+    FStart = vcl::Now();
+}
+
+void TDVTracedOperation::Finish(const int32_t* Rows, const std::string& Plan) {
+    TDiagnosys* log = DGS();
+    if (Rows)
+        log->Add("RowsAffected", "", std::to_string(*Rows));
+    log->Add("Time", "", vcl::FormatDateTime("hh:nn:ss zzz", vcl::Now() - FStart));
+    if (log->SQLPlan && !Plan.empty())
+        log->AddText("Plan", "", Plan);
+}
+
+void TDVTracedOperation::Failed(std::exception& E, const std::string& SQL) {
+    if (loggedFailure == &E)
+        return;
+    loggedFailure = &E;
+    DGS()->AddException(E, std::string("In ") + FElement + ": " + SQL);
+}
+
+// ---- dbExpress ------------------------------------------------------------------------
+
+int32_t TDVSQLDataSet::ExecSQL(bool ExecDirect) {
+    TDVTracedOperation trace("ExecSQL", InTrace);
+    if (TDVTracedOperation::On())
+        trace.Begin(CommandText(), Params());
+    try {
+        const int32_t rows = db::TSQLDataSet::ExecSQL(ExecDirect);
+        if (trace.Begun())
+            trace.Finish(&rows, TDVTracedOperation::WantsPlan() && Prepared() ? GetFBPlan(*this) : FPlan);
+        return rows;
+    } catch (std::exception& e) {
+        trace.Failed(e, CommandText());
+        throw;
+    }
+}
+
+void TDVSQLDataSet::SetActive(bool Value) {
+    // Closing is never traced, nor an open inside a traced run.
+    if (!Value || Active() || InTrace) {
+        db::TSQLDataSet::SetActive(Value);
+        return;
+    }
+    TDVTracedOperation trace("OpenSQL", InTrace);
+    if (TDVTracedOperation::On())
+        trace.Begin(CommandText(), Params());
+    try {
+        db::TSQLDataSet::SetActive(true);
+        if (trace.Begun())
+            trace.Finish(nullptr, TDVTracedOperation::WantsPlan() && Prepared() ? GetFBPlan(*this) : FPlan);
+    } catch (std::exception& e) {
+        trace.Failed(e, CommandText());
+        throw;
+    }
+}
+
+void TDVSQLDataSet::PrepareStatement() {
+    TDVTracedOperation trace("PrepareSQL", InTrace);
+    if (TDVTracedOperation::On())
+        trace.Begin(CommandText(), nullptr);
+    try {
+        db::TSQLDataSet::PrepareStatement();
+        // Read now: a statement prepared for one run is let go when the run ends.
+        FPlan = trace.Begun() && TDVTracedOperation::WantsPlan() ? GetFBPlan(*this) : std::string();
+        if (trace.Begun())
+            trace.Finish(nullptr, FPlan);
+    } catch (std::exception& e) {
+        trace.Failed(e, CommandText());
+        throw;
+    }
+}
+
+// ---- UniDAC ---------------------------------------------------------------------------
+
+void TDVUniQuery::Execute() {
+    TDVTracedOperation trace("ExecSQL", InTrace);
+    if (TDVTracedOperation::On())
+        trace.Begin(uniText(SQL()), Params());
+    try {
+        TDVSecondEvents<db::TUniQuery>::Execute();
+        if (trace.Begun())
+            trace.Finish(nullptr, TDVTracedOperation::WantsPlan() && Prepared() ? GetFBPlan(*this) : FPlan);
+    } catch (std::exception& e) {
+        trace.Failed(e, uniText(SQL()));
+        throw;
+    }
+}
+
+void TDVUniQuery::SetActive(bool Value) {
+    if (!Value || Active() || InTrace) {
+        TDVSecondEvents<db::TUniQuery>::SetActive(Value);
+        return;
+    }
+    TDVTracedOperation trace("OpenSQL", InTrace);
+    if (TDVTracedOperation::On())
+        trace.Begin(uniText(SQL()), Params());
+    try {
+        TDVSecondEvents<db::TUniQuery>::SetActive(true);
+        if (trace.Begun())
+            trace.Finish(nullptr, TDVTracedOperation::WantsPlan() && Prepared() ? GetFBPlan(*this) : FPlan);
+    } catch (std::exception& e) {
+        trace.Failed(e, uniText(SQL()));
+        throw;
+    }
+}
+
+void TDVUniQuery::InternalPrepare() {
+    TDVTracedOperation trace("PrepareSQL", InTrace);
+    if (TDVTracedOperation::On())
+        trace.Begin(uniText(SQL()), nullptr);
+    try {
+        TDVSecondEvents<db::TUniQuery>::InternalPrepare();
+        FPlan = trace.Begun() && TDVTracedOperation::WantsPlan() ? GetFBPlan(*this) : std::string();
+        if (trace.Begun())
+            trace.Finish(nullptr, FPlan);
+    } catch (std::exception& e) {
+        trace.Failed(e, uniText(SQL()));
+        throw;
+    }
+}
+
+void TDVUniSQL::Prepare() {
+    TDVTracedOperation trace("PrepareSQL", InTrace);
+    if (TDVTracedOperation::On())
+        trace.Begin(uniText(SQL()), nullptr);
+    try {
+        db::TUniSQL::Prepare();
+        FPlan = trace.Begun() && TDVTracedOperation::WantsPlan() ? GetFBPlan(*this) : std::string();
+        if (trace.Begun())
+            trace.Finish(nullptr, FPlan);
+    } catch (std::exception& e) {
+        trace.Failed(e, uniText(SQL()));
+        throw;
+    }
+}
+
+void TDVUniSQL::Execute() {
+    TDVTracedOperation trace("ExecSQL", InTrace);
+    if (TDVTracedOperation::On())
+        trace.Begin(uniText(SQL()), Params());
+    try {
+        db::TUniSQL::Execute();
+        if (trace.Begun())
+            trace.Finish(nullptr, TDVTracedOperation::WantsPlan() && Prepared() ? GetFBPlan(*this) : FPlan);
+    } catch (std::exception& e) {
+        trace.Failed(e, uniText(SQL()));
+        throw;
     }
 }

@@ -34,12 +34,57 @@ void ParamDataType(vcl::TParam* P, vcl::TFieldType Type);
 bool FieldChanged(const vcl::TField* F);
 std::string TrimNullByteFromMemo(const std::string& Text);
 
+// The plan the server reports for the prepared statement (Firebird; empty elsewhere and
+// for an unprepared statement). A plan that cannot be read is logged, never raised.
+std::string GetFBPlan(db::TCustomSQLDataSet& DataSet);
+std::string GetFBPlan(db::TCustomUniDataSet& DataSet);
+std::string GetFBPlan(db::TUniSQL& Statement);
+
+// One traced operation: with the log's SQL switch on, its element (command, parameters,
+// rows, time, plan) is open from Begin until the operation ends; a failure is logged with
+// the statement text whatever the switches say, once however deeply the operations nest.
+class TDVTracedOperation {
+public:
+    TDVTracedOperation(const char* Element, bool& InTrace);
+    ~TDVTracedOperation();
+    TDVTracedOperation(const TDVTracedOperation&) = delete;
+    TDVTracedOperation& operator=(const TDVTracedOperation&) = delete;
+
+    // Whether the log's SQL switch is on.
+    static bool On();
+    // Opens the element; the command is left out for a prepare inside a traced run.
+    void Begin(const std::string& SQL, const vcl::TParams* Params);
+    bool Begun() const { return FBegun; }
+    // After Begin: rows (when given), the time and, with the SQLPlan switch, a plan that is
+    // not empty.
+    void Finish(const int32_t* Rows, const std::string& Plan);
+    void Failed(std::exception& E, const std::string& SQL);
+    // Whether the SQLPlan switch asks for plans.
+    static bool WantsPlan();
+
+private:
+    const char* FElement;
+    bool& FInTrace;
+    bool FBegun = false;
+    bool FOwnsTrace = false;
+    double FStart = 0;
+};
+
 class TDVSQLDataSet : public db::TSQLDataSet {
 public:
     explicit TDVSQLDataSet(vcl::TComponent* AOwner) : db::TSQLDataSet(AOwner) {}
     ~TDVSQLDataSet() override { DestroyCursor(); }
 
     bool InTrace = false;
+
+    int32_t ExecSQL(bool ExecDirect = false) override;
+    void SetActive(bool Value) override;
+
+protected:
+    void PrepareStatement() override;
+
+private:
+    std::string FPlan; // read at the last prepare
 };
 
 class TDVUniQuery : public TDVSecondEvents<db::TUniQuery> {
@@ -48,6 +93,15 @@ public:
     ~TDVUniQuery() override { DestroyCursor(); }
 
     bool InTrace = false;
+
+    void Execute() override;
+    void SetActive(bool Value) override;
+
+protected:
+    void InternalPrepare() override;
+
+private:
+    std::string FPlan;
 };
 
 class TDVUniSQL : public db::TUniSQL {
@@ -55,6 +109,12 @@ public:
     explicit TDVUniSQL(vcl::TComponent* AOwner) : db::TUniSQL(AOwner) {}
 
     bool InTrace = false;
+
+    void Prepare() override;
+    void Execute() override;
+
+private:
+    std::string FPlan;
 };
 
 class TDVUniConnection : public db::TUniConnection {

@@ -1,5 +1,6 @@
 #include "database/DVDBTypes.h"
 
+#include "database/diagnosysobj.h"
 #include "platform/db/Uni.h"
 
 #include <algorithm>
@@ -126,10 +127,12 @@ void BcdToParam(vcl::TParam* Param, const TBcd& Value) {
 TBcd FieldStrToBcd(const std::string& Text) {
     if (Text.empty())
         return TBcd();
-    TBcd value;
-    if (vcl::TryStrToBcd(Text, value))
-        return value;
-    return TBcd();
+    try {
+        return vcl::StrToBcd(Text);
+    } catch (vcl::Exception& e) {
+        DGS()->AddException(e, "FieldStrToBcd(" + Text + ")");
+        return TBcd();
+    }
 }
 
 TBcd FmtStrToBcdDef(const std::string& Text, const TBcd& Default) {

@@ -57,6 +57,10 @@ public:
     void Add(const std::string& Name, const std::string& Attributes, const std::string& Text);
     void AddText(const std::string& Name, const std::string& Attributes, const std::string& Text);
     void DebugAdd(const std::string& Name, const std::string& Attributes, const std::string& Text);
+    // The line of an element holding Text (escaped), for the inner text of a block.
+    std::string TextElement(const std::string& Name, const std::string& Text) const {
+        return Element(Name, "", DiagnosysEscape(Text));
+    }
     void BeginElement(const std::string& Name, const std::string& Attributes);
     void EndElement(const std::string& Name);
     void DebugBegin(const std::string& Name, const std::string& Attributes);

@@ -10,6 +10,10 @@
 #include <iterator>
 #include <string>
 
+// The log folder of this test process: every test logs there unless it sets one of its own
+// (the environment of TestLog.cpp makes it, and the program data, before the first test).
+std::string ProcessLogFolder();
+
 class TestLog {
 public:
     TestLog() {
@@ -20,7 +24,7 @@ public:
     }
     ~TestLog() {
         DGSFinalization();
-        TDiagnosys::SetLogFolder("");
+        TDiagnosys::SetLogFolder(ProcessLogFolder());
         std::filesystem::remove_all(FFolder);
     }
     TestLog(const TestLog&) = delete;

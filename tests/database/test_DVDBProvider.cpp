@@ -2,6 +2,7 @@
 #include "database/DVDBUniProvider.h"
 
 #include "Runtime/kxMsgHook.h"
+#include "TestLog.h"
 #include "platform/db/Fake.h"
 #include "platform/win/User.h"
 
@@ -351,6 +352,33 @@ TEST_P(ProviderFamilies, AStatementOfTheOtherFamilyIsAnInvalidCast) {
     auto other = MakeProvider(GetParam() == Family::DBX ? Family::Uni : Family::DBX);
     TDVDBQueryClass wrong = other->QueryClass;
     EXPECT_THROW(wrong->Create(f.Provider.get(), "select 1", false), vcl::EInvalidCast);
+}
+
+TEST_P(ProviderFamilies, TheLockIsLoggedBeforeTheQuestionWhenTheLogIsActive) {
+    FakeProviderFixture f(GetParam());
+    db::FakeResult lock;
+    lock.Error = LockError();
+    f.Script->On("update T", lock, -1);
+    TestLog log;
+    DGS()->Active = true;
+    DGS()->SQL = true;
+    std::string before;
+    f.OnQuestion = [&] { before = log.Text(); };
+    auto q = f.Provider->CreateQuery("update T set A=1");
+    EXPECT_THROW(q->ExecSQLRetry(lhAskRaise), db::EDbError);
+    DGS()->Active = false;
+    DGS()->SQL = false;
+    // ExecSQLRetry's element with the text; every failed run's entry; one block before the box.
+    EXPECT_EQ(log.Count("<ExecSQL Zeit=\"") , 23);
+    EXPECT_EQ(log.Count("<Bemerkung Zeit"), 22);
+    EXPECT_EQ(log.Count("<LockException Zeit"), 1);
+    const size_t block = before.find("<LockException Zeit");
+    ASSERT_NE(block, std::string::npos);
+    EXPECT_NE(before.find("<Classname Zeit=", block), std::string::npos);
+    EXPECT_NE(before.find(">lock conflict on no wait transaction</Message>", block), std::string::npos);
+    const size_t sql = before.find("<SQL Zeit=", block);
+    ASSERT_NE(sql, std::string::npos);
+    EXPECT_NE(before.find("update T set A=1", sql), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, ProviderFamilies, ::testing::Values(Family::DBX, Family::Uni),

@@ -2,6 +2,7 @@
 
 #include "Runtime/kxMsgHook.h"
 #include "tests/database/DbProviders.h"
+#include "tests/database/TestLog.h"
 
 #include <gtest/gtest.h>
 
@@ -200,6 +201,42 @@ TEST_P(LiveProvider, DecimalsGoThroughTheParameterExactly) {
         EXPECT_EQ(select->DataSet->FieldByName("B")->AsBCD(), MyRound(vcl::TBcd::Parse(values[i]), 2));
     }
     select->DataSet->Close();
+}
+
+// The server ends the session (an administrator, a restart) before the rows are fetched: the
+// fetch raises the driver's error unchanged, and the client data set logs it once with what
+// it asked for.
+TEST(LiveFetch, AConnectionKilledBeforeTheFetchIsLoggedOnceAndRaisedUnchanged) {
+    KX_CONNECT_OR_SKIP(Server::PostgreSQL, params, conn);
+    dbtest::Recreate(*conn, "lf_t", "create table lf_t (k integer not null primary key)");
+    conn->ExecuteDirect("insert into lf_t (k) values (1)");
+    for (Family family : {Family::DBX, Family::Uni}) {
+        TestLog log;
+        auto provider = dbtest::OpenProvider(family, Server::PostgreSQL, params);
+        auto pid = provider->CreateQuery("select pg_backend_pid() as p");
+        pid->Open();
+        const std::string backend = pid->DataSet->FieldByName("p")->AsString();
+        pid->DataSet->Close();
+        auto select = provider->CreateQuery("select k from lf_t", true);
+        conn->ExecuteDirect("select pg_terminate_backend(" + backend + ")");
+        try {
+            select->Open();
+            ADD_FAILURE() << "the fetch did not fail";
+        } catch (const db::EDbError& e) {
+            EXPECT_EQ(e.Kind(), db::ErrorKind::ConnectionLost) << e.what();
+        }
+        const std::string text = log.Text();
+        EXPECT_EQ(log.Count("<DoGetRecordsException"), family == Family::DBX ? 1 : 0) << text;
+        if (family == Family::DBX) {
+            const size_t block = text.find("<DoGetRecordsException");
+            EXPECT_NE(text.find(">DoGetRecords</Bemerkung>", block), std::string::npos) << text;
+            EXPECT_NE(text.find("<Count Zeit=", block), std::string::npos);
+            EXPECT_NE(text.find("<RecsOut Zeit=", block), std::string::npos);
+            EXPECT_NE(text.find("<Options Zeit=", block), std::string::npos);
+        } else {
+            EXPECT_EQ(log.Count(">In OpenSQL: select k from lf_t</Bemerkung>"), 1) << text;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, LiveProvider,

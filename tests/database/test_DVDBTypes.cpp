@@ -3,6 +3,7 @@
 #include "platform/db/Uni.h"
 #include "platform/vcl/DBClient.h"
 #include "tests/fixtures/CaseName.h"
+#include "TestLog.h"
 
 #include <gtest/gtest.h>
 
@@ -204,12 +205,16 @@ protected:
 };
 
 TEST_P(SeparatorSettings, FieldTextsReadBackUnderEitherSettings) {
+    TestLog log;
     EXPECT_EQ(FieldStrToBcd(""), TBcd());
+    EXPECT_EQ(log.Text(), ""); // an empty text is no error
     EXPECT_EQ(FieldStrToBcd("abc"), TBcd());
+    EXPECT_EQ(log.Count(">FieldStrToBcd(abc)</Bemerkung>"), 1);
     EXPECT_EQ(FieldStrToBcd("123456789.123456"), Bcd("123456789.123456"));
     EXPECT_EQ(FieldStrToBcd(BcdToFieldStr(Bcd("-0.13"))), Bcd("-0.13"));
     EXPECT_EQ(FmtStrToBcdDef("", TBcd(7)), TBcd(7));
     EXPECT_EQ(FmtStrToBcdDef("abc", TBcd(7)), TBcd(7));
+    EXPECT_EQ(log.Count("<Exception Zeit"), 1); // FmtStrToBcdDef never logs
     if (GetParam())
         EXPECT_EQ(FmtStrToBcdDef("1.234,56", TBcd(7)), Bcd("1234.56"));
     else

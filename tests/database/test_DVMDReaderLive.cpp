@@ -5,7 +5,6 @@
 #include "Runtime/kxMsgHook.h"
 #include "Runtime/kxStr.h"
 #include "tests/database/DbProviders.h"
-#include "database/prgdataobj.h"
 #include "tests/database/TestLog.h"
 
 #include <gtest/gtest.h>
@@ -227,7 +226,6 @@ TEST_P(LiveReader, ReadsTheFixtureSchemaItemByItem) {
     const auto [server, family] = GetParam();
     KX_CONNECT_OR_SKIP(server, params, conn);
     dbtest::RunSchemaScript(*conn, ScriptOf(server));
-    PrgData(); // made before: its version check may ask
     TestLog log;
     std::vector<std::string> boxes;
     SetMessageBoxHook([&](const std::string& text, const std::string&, uint32_t) {

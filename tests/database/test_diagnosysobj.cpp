@@ -1,6 +1,7 @@
 // The diagnosis log: its exact lines against a fixed clock, escaping and well-formedness,
 // redaction, the integrity check of diagnosys.ini, the file's fallbacks and threads.
 #include "DatabaseFixture.h"
+#include "TestLog.h"
 #include "Runtime/kxStr.h"
 #include "database/diagnosysobj.h"
 #include "database/prgdataobj.h"
@@ -30,7 +31,7 @@ protected:
     }
     void TearDown() override {
         vcl::SetNowSource(nullptr);
-        TDiagnosys::SetLogFolder("");
+        TDiagnosys::SetLogFolder(ProcessLogFolder());
         SuiteFolders::TearDown();
     }
     std::vector<std::string> LogFiles() const {

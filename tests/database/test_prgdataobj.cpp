@@ -1,6 +1,7 @@
 // The program data: the product versions, the formats, the log folders, the suite ini
 // switches, the database name check and the version of the program file.
 #include "DatabaseFixture.h"
+#include "TestLog.h"
 #include "database/VelantiProducts.h"
 #include "database/diagnosysobj.h"
 #include "database/prgdataobj.h"
@@ -159,7 +160,7 @@ TEST_F(ProgramData, CheckDBNameReportsAndEndsTheStart) {
     connection.reset();
     settings.reset();
     DGSFinalization();
-    TDiagnosys::SetLogFolder("");
+    TDiagnosys::SetLogFolder(ProcessLogFolder());
 }
 
 TEST_F(ProgramData, TheProgramFilesVersionAndBuildDate) {
