@@ -192,6 +192,8 @@ TEST_F(DataIniDialogs, OkAddsTheTrimmedSectionLeavesTheOthersAndMakesItTheMandat
 
 TEST_F(DataIniDialogs, TheCreationDialogsAcceleratorsAndFrameFocus) {
     auto dialog = Wizard();
+    if (guitest::ShowForScreenshot(dialog.get()))
+        GTEST_SKIP() << "the picture for tools/screenshot is taken";
     guitest::ShowAndActivate(dialog.get());
     EXPECT_EQ(dialog->edtMandator->Text(), "Mandant 1");
     guitest::KeyClick(Qt::Key_S, Qt::AltModifier);
@@ -244,8 +246,10 @@ TEST_F(DataIniDialogs, TheLocalCopyIsMadeOnlyWhereNoneIsYet) {
     Write(source, "[MD-A]\r\nDBName=/a.fdb\r\n");
     const std::string local = Settings->IniFolder + "Data.ini";
     auto dialog = Location();
-    guitest::ShowAndActivate(dialog.get());
     dialog->edtInput->SetText(source);
+    if (guitest::ShowForScreenshot(dialog.get()))
+        GTEST_SKIP() << "the picture for tools/screenshot is taken";
+    guitest::ShowAndActivate(dialog.get());
     dialog->cbxSaveInput->SetChecked(true);
     dialog->btnOK->Click();
     EXPECT_EQ(dialog->ModalResult(), vcl::mrOk);
