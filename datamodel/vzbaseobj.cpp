@@ -60,3 +60,7 @@ void PrepareMetaFieldSize(TDVMDIstTableItems* Tables, const TMarkFieldMissing& M
         }
     }
 }
+
+bool HasKLWRufnummern(TDVMDIstTableItems* Tables) {
+    return Tables->FindItem("KLWRUFNUMMERN") != nullptr;
+}

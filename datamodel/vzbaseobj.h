@@ -45,3 +45,8 @@ template <class TMetaConnection> void PrepareMetaFieldSize(TDVMDIstTableItems* T
         Tables, [MetaConnection](const std::string& T, const std::string& F) { MetaConnection->MarkFieldMissing(T, F); },
         [MetaConnection](const std::string& T, const std::string& F) { MetaConnection->MarkQueryFieldsMissing(T, F); });
 }
+
+// Whether the live database has the number table KLWRUFNUMMERN that the suite database tool
+// adds beside the catalogue (the whole numbers of every TELEFONMATCHCODE entry, and the same
+// reversed, indexed and kept current by triggers): the caller lookup's fast road.
+bool HasKLWRufnummern(TDVMDIstTableItems* Tables);

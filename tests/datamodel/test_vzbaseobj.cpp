@@ -200,6 +200,14 @@ TEST_F(Probe, ADeletedColumnIsNeverLookedUpOrMarked) {
     EXPECT_EQ(deleted->Exists, nullptr);
 }
 
+TEST_F(Probe, TheNumberTableIsNoCatalogueTable) {
+    LiveList live;
+    EXPECT_FALSE(HasKLWRufnummern(live.Tables()));
+    live.Tables()->Add("klwrufnummern");
+    EXPECT_TRUE(HasKLWRufnummern(live.Tables()));
+    EXPECT_EQ(FindCatalogTable("KLWRUFNUMMERN"), nullptr);
+}
+
 TEST_F(Probe, ALiveItemOfAnotherClassIsAnError) {
     LiveList live({"SETUP"});
     live.Tables()->AddItem("SETUP", new TDVMDIstFieldItem);
@@ -214,6 +222,7 @@ protected:
         TDVMDIstData data;
         GetDVMDReader(provider.get())->ReadMetaData(&data);
         PrepareMetaFieldSize(data.Tables(), &FMarks);
+        FHasNumbers = HasKLWRufnummern(data.Tables());
     }
     void SetUp() override { ResetProbe(); }
     void TearDown() override {
@@ -221,6 +230,7 @@ protected:
         suitetest::SuiteTest::TearDown();
     }
     MarkRecorder FMarks;
+    bool FHasNumbers = false;
 };
 
 TEST_P(ProbeLive, LacksAColumnHoldsAWiderOneThenLacksTheTable) {
@@ -248,6 +258,7 @@ TEST_P(ProbeLive, LacksAColumnHoldsAWiderOneThenLacksTheTable) {
     EXPECT_EQ(FIBUKONTENPLAN_NR_Size, 5);
     // The only marks: the dropped column (the tool makes every column of the tables it makes).
     EXPECT_EQ(FMarks.Marks, (std::vector<std::string>{"F:KLWPROTOKOLL.KONTAKTANGELEGT", "Q:KLWPROTOKOLL.KONTAKTANGELEGT"}));
+    EXPECT_TRUE(FHasNumbers);
 
     {
         auto c = suitedb::OpenAdmin(location);
