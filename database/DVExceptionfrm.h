@@ -8,16 +8,89 @@
 
 #include "platform/jcl/JclDebug.h"
 #include "platform/vcl/Classes.h"
+#include "platform/vcl/Forms.h"
 
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace vcl {
+class TBitmap;
+class TMemo;
+class TSaveDialog;
 class TWinControl;
-}
+} // namespace vcl
+class TkxBevel;
+class TkxButton;
+
+// ---- The handlers ---------------------------------------------------------------------
+
+// Makes the report the application's exception handler.
+void InitExceptionDialog();
+// The unit's start: the stack tracking's options 2 and 4, the thread-exception handler
+// and the exception tracking; its end removes all three and the application's handler.
+void InitializeHandler();
+void UnInitializeHandler();
+
+// ---- The dialog -----------------------------------------------------------------------
+
+class TDVException : public vcl::TForm {
+public:
+    // Takes the screenshot of this program's windows.
+    explicit TDVException(vcl::TComponent* AOwner);
+    ~TDVException() override;
+
+    // Shows the report of the exception (of a worker thread when ThreadInfo is given)
+    // modally on a new form, freed afterwards. Raises what the report itself failed with.
+    static void ShowReport(const std::exception_ptr& Exception, const std::string& Message,
+                           const jcl::TJclThreadExceptionInfo* ThreadInfo);
+
+    TkxBevel* Bevel1 = nullptr;
+    TkxButton* OKBtn = nullptr;
+    vcl::TMemo* DetailsMemo = nullptr;
+    vcl::TMemo* TextLabel = nullptr;
+    TkxButton* btnSave = nullptr;
+    TkxButton* btnEMail = nullptr;
+    vcl::TSaveDialog* sdMain = nullptr;
+
+    // The screen when the form was made.
+    vcl::TBitmap* ScreenImage() const { return FScreenImage.get(); }
+    // Always true here: reports are shown on the user-interface thread only.
+    bool ReportInMainThread = true;
+    // The control that had the focus when the exception was reported.
+    vcl::TWinControl* ActiveControls = nullptr;
+
+    // TextLabel's text ending with CR LF, CR LF, then DetailsMemo's text.
+    std::string ReportText() const;
+    std::string FullReport() const;
+    // True once the sections are in DetailsMemo.
+    bool DetailsBuilt() const { return FDetailsBuilt; }
+
+    void OKBtnClick(vcl::TObject* Sender);
+    void btnSaveClick(vcl::TObject* Sender);
+    void btnEMailClick(vcl::TObject* Sender);
+
+    void Dispatch(vcl::TMessage& Message) override;
+
+protected:
+    void DoShow() override;
+    void Paint() override;
+    void KeyDown(uint16_t& Key, vcl::TShiftState Shift) override;
+
+private:
+    void CreateDetails();
+    void UpdateTextLabelScrollBar();
+
+    std::unique_ptr<vcl::TBitmap> FScreenImage;
+    std::exception_ptr FException;
+    std::unique_ptr<jcl::TJclThreadExceptionInfo> FThreadInfo;
+    vcl::TStringList FActiveControlLines;
+    bool FDetailsPosted = false;
+    bool FDetailsBuilt = false;
+};
 
 // ---- The report's text ------------------------------------------------------------------
 
