@@ -57,6 +57,11 @@ void Assert(bool Condition, const std::string& Message, const std::string& FileN
     throw EAssertionFailed(SAssertError, {text, FileName, LineNumber});
 }
 
+void Assert(bool Condition, const std::string& Message) {
+    if (!Condition)
+        throw EAssertionFailed(Message.empty() ? LoadResString(SAssertionFailed) : Message);
+}
+
 void Abort() {
     throw EAbort(SOperationAborted);
 }

@@ -247,6 +247,9 @@ private:
 // Raises EAssertionFailed ("<message> (<source file>, Zeile <line>)") when Condition
 // does not hold; an empty message says that an assertion failed.
 void Assert(bool Condition, const std::string& Message, const std::string& FileName, int32_t LineNumber);
+// Raises EAssertionFailed whose message is the text itself when Condition does not hold;
+// always on: such assertions guard wrong wiring, not debug builds.
+void Assert(bool Condition, const std::string& Message);
 
 // Raises the silent EAbort.
 [[noreturn]] void Abort();

@@ -1,0 +1,109 @@
+// Query definitions of the tests, built in code as the data module builds its own: the call
+// log (three tables, two left outer joins, prefixes, an alias, an internal field) with its
+// designed tables, and a small address definition with a join add-on.
+#pragma once
+
+#include "database/DVMetaData.h"
+#include "database/DVQuery.h"
+
+#include <string>
+#include <vector>
+
+namespace querytest {
+
+struct FieldSpec {
+    const char* Name;
+    TDVFieldTypes Type;
+    int32_t Size = 0;
+    bool Key = false;
+    bool Time = false;
+    const char* Alias = "";
+};
+
+inline TDVMetaTable* AddMetaTable(TDVMetaConnection& connection, const char* name, const std::vector<FieldSpec>& fields) {
+    auto* table = new TDVMetaTable(nullptr, &connection);
+    table->TableName = name;
+    for (const FieldSpec& f : fields) {
+        TDVMTField* m = table->Fields.Add(f.Name, f.Type, f.Size);
+        if (f.Type == dvftDecimal) {
+            m->Precision = 15;
+            m->Scale = 2;
+        }
+    }
+    return table;
+}
+
+inline TDVQueryTable* AddQueryTable(TDVQuery& query, const char* name, const char* alias, const char* prefix,
+                                    const std::vector<FieldSpec>& fields) {
+    TDVQueryTable* table = query.Tables.Add();
+    table->TableName = name;
+    table->Aliasname = alias;
+    table->Prefix = prefix;
+    for (const FieldSpec& f : fields) {
+        TDVQueryField* q = table->Fields.Add(f.Name, f.Alias);
+        q->PrimaryKey = f.Key;
+        q->Time = f.Time;
+    }
+    return table;
+}
+
+inline const std::vector<FieldSpec>& KLWProtokollFields() {
+    static const std::vector<FieldSpec> fields{
+        {"LFDNR", dvftInteger, 0, true},     {"ANRUFART", dvftVarchar, 1},    {"DATUM", dvftTimestamp},
+        {"DAUER", dvftTimestamp},            {"RUFNUMMER", dvftVarchar, 40},  {"NAME", dvftVarchar, 80},
+        {"ZUGEORDNET", dvftVarchar, 1},      {"ADRESSENLFDNR", dvftInteger},  {"BENUTZERLFDNR", dvftInteger},
+        {"BEMERKUNG", dvftMemo},             {"KONTAKTANGELEGT", dvftVarchar, 1},
+        {"ANGELEGTAM", dvftTimestamp},       {"GEAENDERTAM", dvftTimestamp, 0, false, true},
+        {"GEAENDERTVON", dvftVarchar, 3}};
+    return fields;
+}
+
+inline const std::vector<FieldSpec>& AdressenFields() {
+    static const std::vector<FieldSpec> fields{{"LFDNR", dvftInteger, 0, true}, {"NR", dvftVarchar, 20},
+                                               {"VORNAME", dvftVarchar, 40},    {"NAME", dvftVarchar, 80},
+                                               {"NAME2", dvftVarchar, 5},       {"ORT", dvftVarchar, 40}};
+    return fields;
+}
+
+inline const std::vector<FieldSpec>& BenutzerFields() {
+    static const std::vector<FieldSpec> fields{{"LFDNR", dvftInteger, 0, true}, {"KUERZEL", dvftVarchar, 3}};
+    return fields;
+}
+
+// The designed tables the definitions read.
+inline void AddMetaTables(TDVMetaConnection& connection) {
+    AddMetaTable(connection, "KLWPROTOKOLL", KLWProtokollFields());
+    AddMetaTable(connection, "ADRESSEN", AdressenFields());
+    AddMetaTable(connection, "BENUTZER", BenutzerFields());
+}
+
+// dvqKLWProtokoll: KLWPROTOKOLL, ADRESSEN (prefix ADR, refilled by ADRESSENLFDNR) and
+// BENUTZER BEN (prefix BEN) with LFDNR and KUERZEL.
+inline TDVQuery* AddKLWProtokoll(TDVMetaConnection& connection) {
+    auto* query = new TDVQuery(nullptr, &connection);
+    query->SetName("dvqKLWProtokoll");
+    AddQueryTable(*query, "KLWPROTOKOLL", "", "", KLWProtokollFields());
+    TDVQueryTable* adr = AddQueryTable(*query, "ADRESSEN", "", "ADR", AdressenFields());
+    adr->Nickname = "Adresse";
+    adr->SelectType = stLeftOuterJoin;
+    adr->lonTable = "KLWPROTOKOLL";
+    adr->lonField = "ADRESSENLFDNR";
+    adr->ronTable = "ADRESSEN";
+    adr->ronField = "LFDNR";
+    adr->FillBack = 1;
+    TDVQueryTable* ben = AddQueryTable(*query, "BENUTZER", "BEN", "BEN", BenutzerFields());
+    ben->SelectType = stLeftOuterJoin;
+    ben->lonTable = "KLWPROTOKOLL";
+    ben->lonField = "BENUTZERLFDNR";
+    ben->ronTable = "BEN";
+    ben->ronField = "LFDNR";
+    TDVQueryInternalField clc;
+    clc.FieldName = "clcADRNAME";
+    clc.Fieldtype = dvftVarchar;
+    clc.Size = 100;
+    clc.OrderBy = "UPPER(ADRESSEN.NAME), ADRESSEN.VORNAME";
+    query->InternalFields.push_back(clc);
+    return query;
+}
+
+} // namespace querytest
