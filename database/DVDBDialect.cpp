@@ -1,5 +1,6 @@
 #include "database/DVDBDialect.h"
 
+#include <cctype>
 
 std::string TDVDBDialect::TimeStampLiteral(const vcl::TSQLTimeStamp& Stamp) const {
     return vcl::Format("'%.4d-%.2d-%.2d %.2d:%.2d:%.2d:%.3d'",
@@ -20,6 +21,39 @@ std::string DVSQLLiteral(std::string_view Text) {
 }
 
 namespace {
+
+constexpr int64_t MaxRows = 2147483647;
+
+// The expression without its " collate NAME" clauses outside quotes.
+std::string WithoutCollate(const std::string& Expression) {
+    std::string out;
+    bool quoted = false;
+    for (size_t i = 0; i < Expression.size(); ++i) {
+        const char c = Expression[i];
+        if (c == '\'')
+            quoted = !quoted;
+        if (!quoted && (c == ' ' || c == '\t') && Expression.size() - i > 8) {
+            size_t j = i;
+            while (j < Expression.size() && (Expression[j] == ' ' || Expression[j] == '\t'))
+                ++j;
+            std::string word;
+            for (size_t k = j; k < Expression.size() && std::isalpha(static_cast<unsigned char>(Expression[k])); ++k)
+                word += char(std::tolower(static_cast<unsigned char>(Expression[k])));
+            if (word == "collate") {
+                j += 7;
+                while (j < Expression.size() && (Expression[j] == ' ' || Expression[j] == '\t'))
+                    ++j;
+                while (j < Expression.size() && (std::isalnum(static_cast<unsigned char>(Expression[j])) ||
+                                                 Expression[j] == '_' || Expression[j] == '$'))
+                    ++j;
+                i = j - 1;
+                continue;
+            }
+        }
+        out += c;
+    }
+    return out;
+}
 
 // PostgreSQL and MariaDB: exact function forms; "." before the milliseconds (PostgreSQL
 // refuses the ":", MariaDB drops what follows it).
@@ -51,6 +85,32 @@ public:
         return "set generator " + G + " to " + std::to_string(Next - 1);
     }
     bool GeneratorSetIsSelect() const override { return false; }
+
+    std::string PagingPrefix(int64_t First, int64_t Skip) const override {
+        std::string out;
+        if (First > 0)
+            out += " first " + std::to_string(First);
+        if (Skip > 0)
+            out += " skip " + std::to_string(Skip);
+        return out;
+    }
+    std::string CollateSQL(const std::string& Name) const override { return " collate " + Name; }
+    std::string SortExpressionSQL(const std::string& Expression) const override { return Expression; }
+};
+
+// InterBase counts the rows of its window from 1: passing over M rows starts at row M+1.
+class TInterBaseDialect : public TFirebirdDialect {
+public:
+    std::string PagingPrefix(int64_t, int64_t) const override { return {}; }
+    std::string PagingSuffix(int64_t First, int64_t Skip) const override {
+        if (First > 0 && Skip == 0)
+            return " rows " + std::to_string(First);
+        if (First > 0)
+            return " rows " + std::to_string(Skip + 1) + " to " + std::to_string(Skip + First);
+        if (Skip > 0)
+            return " rows " + std::to_string(Skip + 1) + " to " + std::to_string(MaxRows);
+        return {};
+    }
 };
 
 class TPostgreSQLDialect : public TFunctionFormDialect {
@@ -61,6 +121,16 @@ public:
     }
     std::string GeneratorSetSQL(const std::string& G, int64_t Next) const override {
         return "select setval('" + G + "', " + std::to_string(Next) + ", false)";
+    }
+
+    std::string PagingSuffix(int64_t First, int64_t Skip) const override {
+        if (First > 0 && Skip == 0)
+            return " limit " + std::to_string(First);
+        if (First > 0)
+            return " limit " + std::to_string(First) + " offset " + std::to_string(Skip);
+        if (Skip > 0)
+            return " offset " + std::to_string(Skip);
+        return {};
     }
 };
 
@@ -75,12 +145,39 @@ public:
     std::string GeneratorSetSQL(const std::string& G, int64_t Next) const override {
         return "select setval(" + G + ", " + std::to_string(Next) + ", 0)";
     }
+
+    std::string PagingSuffix(int64_t First, int64_t Skip) const override {
+        if (First > 0 && Skip == 0)
+            return " limit " + std::to_string(First);
+        if (First > 0)
+            return " limit " + std::to_string(Skip) + ", " + std::to_string(First);
+        if (Skip > 0)
+            return " limit " + std::to_string(Skip) + ", " + std::to_string(MaxRows);
+        return {};
+    }
 };
 
 } // namespace
 
+std::string TDVDBDialect::PagingPrefix(int64_t, int64_t) const {
+    return {};
+}
+
+std::string TDVDBDialect::PagingSuffix(int64_t, int64_t) const {
+    return {};
+}
+
+std::string TDVDBDialect::CollateSQL(const std::string&) const {
+    return {};
+}
+
+std::string TDVDBDialect::SortExpressionSQL(const std::string& Expression) const {
+    return WithoutCollate(Expression);
+}
+
 const TDVDBDialect& DVDBDialectOf(TDBaseType Type) {
     static const TFirebirdDialect firebird;
+    static const TInterBaseDialect interbase;
     static const TPostgreSQLDialect postgresql;
     static const TMariaDBDialect mariadb;
     switch (Type) {
@@ -88,6 +185,8 @@ const TDVDBDialect& DVDBDialectOf(TDBaseType Type) {
         return mariadb;
     case dbtPostgreSQL:
         return postgresql;
+    case dbtInterbase:
+        return interbase;
     default:
         return firebird;
     }

@@ -35,6 +35,17 @@ public:
     }
     // A time stamp as a quoted literal, to the millisecond.
     virtual std::string TimeStampLiteral(const vcl::TSQLTimeStamp& Stamp) const;
+
+    // Paging of a select: the text that follows "select" (Firebird's first and skip) and the
+    // text after the order clause (the others). First rows are returned after Skip rows are
+    // passed over; 0 means no limit.
+    virtual std::string PagingPrefix(int64_t First, int64_t Skip) const;
+    virtual std::string PagingSuffix(int64_t First, int64_t Skip) const;
+    // The collation clause of a sort expression; collations are Firebird's names, so the
+    // other kinds sort by their column's own collation.
+    virtual std::string CollateSQL(const std::string& Name) const;
+    // A sort expression of the catalogue with its collation clauses where they are valid.
+    virtual std::string SortExpressionSQL(const std::string& Expression) const;
 };
 
 // The one way a text becomes an SQL literal: in single quotes, inner ones doubled. That is
@@ -42,5 +53,5 @@ public:
 // no server keeps in a text, raises EDatabaseError.
 std::string DVSQLLiteral(std::string_view Text);
 
-// The dialect of a database kind (InterBase as Firebird).
+// The dialect of a database kind (InterBase as Firebird but for paging).
 const TDVDBDialect& DVDBDialectOf(TDBaseType Type);

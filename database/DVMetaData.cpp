@@ -1,6 +1,7 @@
 #include "database/DVMetaData.h"
 
 #include "Runtime/kxStr.h"
+#include "database/DVMDReader.h"
 #include "database/DVQuery.h"
 
 #include <algorithm>
@@ -213,26 +214,23 @@ void TDVMetaProcedure::SetMetaConnection(TDVMetaConnection* Value) {
 
 // ---- Live schema --------------------------------------------------------------------
 
-TDVMetaData::TDVMetaData(vcl::TComponent* AOwner) : vcl::TComponent(AOwner) {}
+TDVMetaData::TDVMetaData(vcl::TComponent* AOwner) : vcl::TComponent(AOwner), FIstData(new TDVMDIstData) {}
 
 bool TDVMetaData::ReadActual() {
     if (FRead)
         return true;
     if (!DVDBProvider)
         throw vcl::Exception("DVDBProvider fehlt!");
-    if (!Reader)
-        throw vcl::Exception("Kein Schemaleser zur Datenbankart " + std::to_string(int(DVDBProvider->DBaseType())));
-    std::vector<std::string> names;
-    Reader(DVDBProvider, names);
-    FTables.clear();
-    for (const std::string& name : names)
-        FTables.emplace(NameKey(name), true);
+    if (Reader)
+        Reader(DVDBProvider, FIstData.get());
+    else
+        GetDVMDReader(DVDBProvider)->ReadMetaData(FIstData.get());
     FRead = true;
     return true;
 }
 
 bool TDVMetaData::TableExists(const std::string& Name) const {
-    return FTables.count(NameKey(Name)) != 0;
+    return FIstData->Tables()->Find(Name) != nullptr;
 }
 
 // ---- Connection ---------------------------------------------------------------------

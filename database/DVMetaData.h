@@ -11,6 +11,7 @@
 
 #include "database/DVDBProvider.h"
 #include "database/DVDBTypes.h"
+#include "database/DVMDIstData.h"
 #include "database/VelantiProducts.h"
 #include "platform/vcl/Classes.h"
 
@@ -20,6 +21,7 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
+
 
 class TDVMetaConnection;
 class TDVMetaTable;
@@ -221,10 +223,11 @@ public:
     vcl::TStringList STPBlacklist;
 };
 
-// The live schema read back from the server: the names of its tables. The reader that fills
-// it is the database kind's schema reader; tests replace it.
-using TDVMetaDataReader = std::function<void(TDVDBProvider* Provider, std::vector<std::string>& TableNames)>;
+// How the live schema is filled: by the schema reader of the provider's database kind
+// unless a test gives its own.
+using TDVMetaDataReader = std::function<void(TDVDBProvider* Provider, TDVMDIstData* Data)>;
 
+// The holder of the live schema read back from the server.
 class TDVMetaData : public vcl::TComponent {
 public:
     explicit TDVMetaData(vcl::TComponent* AOwner);
@@ -235,13 +238,14 @@ public:
     // without provider (the schema stays unread, so a later call tries again).
     bool ReadActual();
     bool IsRead() const { return FRead; }
+    TDVMDIstData* IstData() const { return FIstData.get(); }
     // The live schema holds a table of that name (case ignored).
     bool TableExists(const std::string& Name) const;
     TDVMetaDataReader Reader;
 
 private:
     bool FRead = false;
-    std::unordered_map<std::string, bool> FTables;
+    vcl::IPtr<TDVMDIstData> FIstData;
 };
 
 class TDVMetaConnection : public vcl::TComponent {

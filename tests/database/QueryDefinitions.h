@@ -71,29 +71,31 @@ inline const std::vector<FieldSpec>& BenutzerFields() {
 }
 
 // The designed tables the definitions read.
-inline void AddMetaTables(TDVMetaConnection& connection) {
-    AddMetaTable(connection, "KLWPROTOKOLL", KLWProtokollFields());
-    AddMetaTable(connection, "ADRESSEN", AdressenFields());
-    AddMetaTable(connection, "BENUTZER", BenutzerFields());
+inline void AddMetaTables(TDVMetaConnection& connection, const std::string& suffix = "") {
+    AddMetaTable(connection, ("KLWPROTOKOLL" + suffix).c_str(), KLWProtokollFields());
+    AddMetaTable(connection, ("ADRESSEN" + suffix).c_str(), AdressenFields());
+    AddMetaTable(connection, ("BENUTZER" + suffix).c_str(), BenutzerFields());
 }
 
 // dvqKLWProtokoll: KLWPROTOKOLL, ADRESSEN (prefix ADR, refilled by ADRESSENLFDNR) and
-// BENUTZER BEN (prefix BEN) with LFDNR and KUERZEL.
-inline TDVQuery* AddKLWProtokoll(TDVMetaConnection& connection) {
+// BENUTZER BEN (prefix BEN) with LFDNR and KUERZEL. Tests on a shared database give the
+// table names a suffix of their own.
+inline TDVQuery* AddKLWProtokoll(TDVMetaConnection& connection, const std::string& suffix = "") {
     auto* query = new TDVQuery(nullptr, &connection);
     query->SetName("dvqKLWProtokoll");
-    AddQueryTable(*query, "KLWPROTOKOLL", "", "", KLWProtokollFields());
-    TDVQueryTable* adr = AddQueryTable(*query, "ADRESSEN", "", "ADR", AdressenFields());
+    const std::string log = "KLWPROTOKOLL" + suffix, adressen = "ADRESSEN" + suffix;
+    AddQueryTable(*query, log.c_str(), "", "", KLWProtokollFields());
+    TDVQueryTable* adr = AddQueryTable(*query, adressen.c_str(), "", "ADR", AdressenFields());
     adr->Nickname = "Adresse";
     adr->SelectType = stLeftOuterJoin;
-    adr->lonTable = "KLWPROTOKOLL";
+    adr->lonTable = log;
     adr->lonField = "ADRESSENLFDNR";
-    adr->ronTable = "ADRESSEN";
+    adr->ronTable = adressen;
     adr->ronField = "LFDNR";
     adr->FillBack = 1;
-    TDVQueryTable* ben = AddQueryTable(*query, "BENUTZER", "BEN", "BEN", BenutzerFields());
+    TDVQueryTable* ben = AddQueryTable(*query, ("BENUTZER" + suffix).c_str(), "BEN", "BEN", BenutzerFields());
     ben->SelectType = stLeftOuterJoin;
-    ben->lonTable = "KLWPROTOKOLL";
+    ben->lonTable = log;
     ben->lonField = "BENUTZERLFDNR";
     ben->ronTable = "BEN";
     ben->ronField = "LFDNR";
@@ -101,7 +103,7 @@ inline TDVQuery* AddKLWProtokoll(TDVMetaConnection& connection) {
     clc.FieldName = "clcADRNAME";
     clc.Fieldtype = dvftVarchar;
     clc.Size = 100;
-    clc.OrderBy = "UPPER(ADRESSEN.NAME), ADRESSEN.VORNAME";
+    clc.OrderBy = "UPPER(" + adressen + ".NAME), " + adressen + ".VORNAME";
     query->InternalFields.push_back(clc);
     return query;
 }

@@ -16,9 +16,10 @@ namespace {
 // joining ADRESSEN twice (aliases K and L); the live schema is a scripted list of tables.
 struct Model {
     Model() {
-        data.Reader = [this](TDVDBProvider*, std::vector<std::string>& names) {
+        data.Reader = [this](TDVDBProvider*, TDVMDIstData* live) {
             ++reads;
-            names = live;
+            for (const std::string& name : tables)
+                live->Tables()->Add(name);
         };
         data.DVDBProvider = &provider;
         connection.SetDVMetaData(&data);
@@ -50,7 +51,7 @@ struct Model {
 
     TDVDBDBXProvider provider{nullptr};
     int reads = 0;
-    std::vector<std::string> live{"ADRESSEN", "klwprotokoll"};
+    std::vector<std::string> tables{"ADRESSEN", "klwprotokoll"};
     TDVMetaData data{nullptr};
     TDVMetaConnection connection{nullptr};
     TDVQuery* log;
@@ -60,7 +61,7 @@ struct Model {
 TEST(MetaConnection, ChecksTheDatabaseOnceAndFlagsFollowTheFirstReading) {
     Model m;
     m.connection.CheckDatabase();
-    m.live = {};
+    m.tables = {};
     m.connection.CheckDatabase();
     EXPECT_EQ(m.reads, 1);
     EXPECT_TRUE(m.connection.FindTable("ADRESSEN")->ExistsInDB);
@@ -90,7 +91,7 @@ TEST(MetaConnection, WithoutMetaDataOrProviderTheCheckRaisesAndALaterReadTriesAg
     m.data.DVDBProvider = nullptr;
     m.data.Reader = nullptr;
     TDVMetaData unread(nullptr);
-    unread.Reader = [&](TDVDBProvider*, std::vector<std::string>& names) { names = {"X"}; };
+    unread.Reader = [&](TDVDBProvider*, TDVMDIstData* live) { live->Tables()->Add("X"); };
     try {
         unread.ReadActual();
         FAIL();
