@@ -1,6 +1,8 @@
 #include "database/DVQuery.h"
 
 #include "Runtime/kxStr.h"
+#include "database/DVDBDialect.h"
+#include "database/DVQueryFilter.h"
 
 #include <algorithm>
 #include <set>
@@ -406,4 +408,76 @@ void TDVQuery::ClearPool() {
             delete std::exchange(place.Editable, nullptr);
             delete std::exchange(place.ReadOnly, nullptr);
         }
+}
+
+std::string TDVQuery::FullTextSQL(const std::string& Text, bool OnlyQueryFields, uint8_t Mode,
+                                  int32_t TableIndex) const {
+    const std::string s = AnsiUpperCase(Trim(Text));
+    const int32_t length = int32_t(s.size());
+    std::string date;
+    vcl::TDateTime value = 0;
+    if (vcl::TryStrToDate(s, value) || vcl::TryStrToDateTime(s, value)) {
+        uint16_t y = 0, m = 0, d = 0;
+        vcl::DecodeDate(value, y, m, d);
+        date = vcl::Format("'%.4d-%.2d-%.2d'", {int32_t(y), int32_t(m), int32_t(d)});
+    }
+    // The memo match and its text; in mode 2 dots at the ends choose it.
+    uint8_t memoMode = Mode;
+    std::string v = Text;
+    if (Mode == 2) {
+        if (s.size() >= 2 && s.compare(s.size() - 2, 2, "..") == 0) {
+            v = s.substr(0, s.size() - 2);
+            memoMode = 1;
+        } else if (s.compare(0, 2, "..") == 0) {
+            v = s.substr(2);
+            memoMode = 3;
+        } else if (!s.empty() && s.back() == '.') {
+            v = s.substr(0, s.size() - 1);
+            memoMode = 0;
+        }
+    }
+    const TDBaseType kind = MetaProvider() ? MetaProvider()->DBaseType() : dbtFirebird;
+    const TDVDBDialect& dialect = DVDBDialectOf(kind);
+    std::vector<std::string> conditions;
+    for (int32_t t = 0; t < Tables.Count(); ++t) {
+        if (TableIndex >= 0 && t != TableIndex)
+            continue;
+        const TDVQueryTable* table = Tables.GetItem(t);
+        const TDVMetaTable* meta = FMetaConnection ? FMetaConnection->FindTable(table->TableName) : nullptr;
+        if (!meta)
+            continue;
+        for (int32_t i = 0; i < meta->Fields.Count(); ++i) {
+            const TDVMTField* column = meta->Fields.Items(i);
+            if (column->MissingInDB)
+                continue;
+            const TDVQueryField* field = table->Fields.FindField(column->Fieldname());
+            if ((field && field->IsLeftOut()) || (OnlyQueryFields && !field))
+                continue;
+            const std::string expr = table->SQLAlias() + "." + column->Fieldname();
+            switch (column->Fieldtype) {
+            case dvftMemo:
+                conditions.push_back(memoMode != 0 ? dialect.ContainingSQL(expr, DVSQLLiteral(v))
+                                                   : expr + "=" + DVSQLLiteral(v));
+                break;
+            case dvftTimestamp:
+                if (!date.empty())
+                    conditions.push_back("cast(" + expr + " as date)=" + date);
+                break;
+            case dvftVarchar: {
+                if (column->isBoolean || column->Size < length)
+                    break;
+                uint8_t valueKind = 0;
+                bool wildcard = false;
+                conditions.push_back(GetDVQueryFilterStringFilter(Mode, expr, column->Size,
+                                                                  "VTS" + column->Fieldname(), s, true,
+                                                                  fqutTrimUpper, fputNone, valueKind, wildcard,
+                                                                  true, kind));
+                break;
+            }
+            default:
+                break;
+            }
+        }
+    }
+    return JoinTexts(conditions, " or ");
 }

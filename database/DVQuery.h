@@ -242,6 +242,9 @@ public:
     // Once per definition: Generate, then the statements on the meta connection's provider.
     void Prepare();
     void LinkMetaFields();
+    // The full-text condition over the definition's columns (TableIndex -1: all tables);
+    // the text goes in as literals, no parameter.
+    std::string FullTextSQL(const std::string& Text, bool OnlyQueryFields, uint8_t Mode, int32_t TableIndex) const;
 
     // The pools hold business objects; the caller casts to its class.
     vcl::TObject* TakeFromPool(int32_t PoolNumber, bool ReadOnly);

@@ -245,4 +245,69 @@ TEST(QueryPrepare, OncePerDefinitionOnTheConnectionsProvider) {
     EXPECT_TRUE(failing->Prepared());
 }
 
+
+struct FullTextCase {
+    const char* Name;
+    const char* Text;
+    uint8_t Mode;
+    int32_t Table;
+    const char* Expected;
+};
+
+class QueryFullText : public testing::TestWithParam<FullTextCase> {};
+
+// Over ADRESSEN the columns NR (20), VORNAME (40), NAME (80), NAME2 (5), ORT (40); over the
+// call log its texts, memo and time stamps (ZUGEORDNET is a Boolean column).
+TEST_P(QueryFullText, ConditionsOverTheDesignedColumns) {
+    const FullTextCase& c = GetParam();
+    CallLog log;
+    log.connection.FindTable("KLWPROTOKOLL")->Fields.FindField("ZUGEORDNET")->isBoolean = true;
+    log.connection.FindTable("KLWPROTOKOLL")->Fields.FindField("RUFNUMMER")->MissingInDB = true;
+    log.query->Tables.GetItem(0)->Fields.FindField("DAUER")->Inaktiv = true;
+    log.query->Generate();
+    EXPECT_EQ(log.query->FullTextSQL(c.Text, true, c.Mode, c.Table), c.Expected);
+}
+
+#define ADR_EACH(op) "trim(upper(ADRESSEN.NR))" op " or trim(upper(ADRESSEN.VORNAME))" op \
+    " or trim(upper(ADRESSEN.NAME))" op " or trim(upper(ADRESSEN.ORT))" op
+
+INSTANTIATE_TEST_SUITE_P(
+    Query, QueryFullText,
+    testing::Values(
+        FullTextCase{"TwoDotsAtTheEndStartWith", "Meier..", 2, 1, ADR_EACH(" starting with 'MEIER'")},
+        FullTextCase{"TwoDotsInFrontEndWith", "..Meier", 2, 1, ADR_EACH(" like '%MEIER'")},
+        FullTextCase{"OneDotAtTheEndIsExact", "Meier.", 2, 1, ADR_EACH("='MEIER'")},
+        FullTextCase{"ExactModeKeepsTheDots", " meier ", 0, 1,
+                     "trim(upper(ADRESSEN.NR))='MEIER' or trim(upper(ADRESSEN.VORNAME))='MEIER' or "
+                     "trim(upper(ADRESSEN.NAME))='MEIER' or trim(upper(ADRESSEN.NAME2))='MEIER' or "
+                     "trim(upper(ADRESSEN.ORT))='MEIER'"},
+        FullTextCase{"QuotesDoubled", "O'Neil", 0, 1, ADR_EACH("='O''NEIL'")},
+        FullTextCase{"AShortColumnIsSkipped", "Schmidtke", 1, 1, ADR_EACH(" starting with 'SCHMIDTKE'")},
+        FullTextCase{"MemoAndTextsOfTheCallLog", "Meier..", 2, 0,
+                     "trim(upper(KLWPROTOKOLL.NAME)) starting with 'MEIER' or KLWPROTOKOLL.BEMERKUNG containing 'MEIER'"},
+        FullTextCase{"MemoExactInModeZero", "Anruf", 0, 0,
+                     "trim(upper(KLWPROTOKOLL.NAME))='ANRUF' or KLWPROTOKOLL.BEMERKUNG='Anruf'"},
+        FullTextCase{"ADateAddsTheTimeStamps", "1.3.2011", 3, 0,
+                     "cast(KLWPROTOKOLL.DATUM as date)='2011-03-01' or trim(upper(KLWPROTOKOLL.NAME)) like "
+                     "'%1.3.2011' or KLWPROTOKOLL.BEMERKUNG containing '1.3.2011' or "
+                     "cast(KLWPROTOKOLL.ANGELEGTAM as date)='2011-03-01' or "
+                     "cast(KLWPROTOKOLL.GEAENDERTAM as date)='2011-03-01'"},
+        FullTextCase{"NoColumnMatches", "a much longer text than any column of the users", 2, 2, ""}),
+    [](const testing::TestParamInfo<FullTextCase>& info) { return std::string(info.param.Name); });
+
+TEST(QueryFullText, AllTablesInTheDialectOfTheProvider) {
+    CallLog log;
+    TDVDBDBXProvider provider(nullptr);
+    provider.SetDBaseType(dbtPostgreSQL);
+    log.connection.SetDVDBProvider(&provider);
+    log.query->Generate();
+    const std::string sql = log.query->FullTextSQL("Meier..", false, 2, -1);
+    EXPECT_NE(sql.find("position(upper('MEIER') in upper(KLWPROTOKOLL.BEMERKUNG)) > 0"), std::string::npos) << sql;
+    EXPECT_NE(sql.find("left(trim(upper(ADRESSEN.ORT)), char_length('MEIER')) = 'MEIER'"), std::string::npos) << sql;
+    EXPECT_EQ(sql.find("BEN.KUERZEL"), std::string::npos) << "three characters are too short for MEIER";
+    EXPECT_EQ(sql.find("containing"), std::string::npos);
+    EXPECT_EQ(sql.find("starting with"), std::string::npos);
+    log.connection.SetDVDBProvider(nullptr);
+}
+
 } // namespace

@@ -399,6 +399,35 @@ TEST_P(LiveSlave, NavigatorMovesByTheKeyWithinTheCondition) {
     current->DataSet->Close();
 }
 
+TEST_P(LiveSlave, FullTextConditionsRunInTheDialect) {
+    Bind("FTX");
+    const vcl::TSQLTimeStamp t = Stamp(6, 0);
+    AddCall(60, 1, &t);
+    AddCall(61, 2, &t);
+    const auto keys = [&](const std::string& text, uint8_t mode) {
+        slave.ClearWhere();
+        slave.AddCondition("(" + query->FullTextSQL(text, true, mode, -1) + ")");
+        slave.ApplyWhere();
+        slave.SetOrderBy({{F("LFDNR"), false, ""}});
+        slave.GenerateSelect();
+        select->Open();
+        std::string out;
+        for (; !select->DataSet->Eof(); select->DataSet->Next())
+            out += select->DataSet->FieldByName("LFDNR")->AsString() + " ";
+        select->DataSet->Close();
+        return out;
+    };
+    EXPECT_EQ(keys("mei..", 2), "60 ");
+    EXPECT_EQ(keys("..ulz", 2), "61 ");
+    EXPECT_EQ(keys("schulz.", 2), "61 ");
+    EXPECT_EQ(keys("NRUFER", 2), "60 61 ");
+    // The memo holds "lang", also in other case; "%" and "_" are no wildcards there.
+    EXPECT_EQ(keys("LANG", 2), "60 61 ");
+    EXPECT_EQ(keys("l_ng", 2), "");
+    EXPECT_EQ(keys("1.3.2011", 0), "60 61 ");
+    EXPECT_EQ(keys("2.3.2011", 0), "");
+}
+
 TEST_P(LiveSlave, CheckDatabaseFindsTheLiveTables) {
     Bind("CDB");
     auto* absent = new TDVMetaTable(nullptr, &connection);
