@@ -39,6 +39,7 @@ const vcl::TResStringRec SMailBody{"Der Fehlerreport und ein Bild der Programmfe
 const vcl::TResStringRec SMailFailed{
     "Die E-Mail konnte keinem Mailprogramm übergeben werden.\r\n\r\nBitte senden Sie die Dateien %s und %s aus "
     "dem Ordner\r\n%s\r\nan %s."};
+const vcl::TResStringRec SWhileBoxOpen{"Fehler, während eine Fehlermeldung offen war"};
 const vcl::TResStringRec SNoSupportAddress{"den Support (die Adresse SupportMailAddress ist nicht eingestellt)"};
 
 // A report is being shown; the plain box of a second exception is open.
@@ -63,7 +64,7 @@ void showPlain(const std::exception_ptr& Exception) {
     try {
         vcl::EForeignException plain(messageOf(Exception), jcl::ExceptionClassName(Exception));
         if (plainBoxShown) {
-            DGS()->AddException(plain, "Exception-Dialog");
+            DGS()->AddException(plain, vcl::LoadResString(SWhileBoxOpen));
             return;
         }
         plainBoxShown = true;

@@ -188,6 +188,9 @@ TScreenshotJPEG FitScreenshotJPEG(const TJPEGEncoder& Encode) {
 
 std::string CreateReportFile(const std::string& Folder, const std::string& BaseName, const std::string& Extension,
                              std::string_view Bytes) {
+    if (Folder.empty()) // no temporary folder: never the root folder instead
+        throw vcl::EFCreateError(vcl::SFCreateErrorEx,
+                                 {BaseName + Extension, vcl::SysErrorMessage(win::ERROR_PATH_NOT_FOUND)});
     for (int32_t number = 0;; ++number) {
         const std::string name =
             Folder + "/" + BaseName + (number == 0 ? std::string() : std::to_string(number)) + Extension;

@@ -282,6 +282,23 @@ TEST_F(ReportDialogTest, AWorkersExceptionIsReportedOnTheUserInterfaceThread) {
     EXPECT_TRUE(contains(lines[stack + 1], "thrower_for_test"));
 }
 
+TEST_F(ReportDialogTest, OnlyAMessageTallerThanTheLabelGetsItsScrollBar) {
+    const std::string tall = "Der Server antwortet nicht.\nZeile 2\nZeile 3\nZeile 4\nZeile 5\nZeile 6\nZeile 7";
+    // Under tools/screenshot the report stays open until its picture is taken.
+    if (qEnvironmentVariableIsSet("KX_SCREENSHOT")) {
+        AnswerReport([](TDVException*) {}, [](TDVException*) {});
+        ClickFailing([tall] { thrower_for_test(tall); });
+        GTEST_SKIP() << "the picture for tools/screenshot is taken";
+    }
+    std::vector<TScrollStyle> bars;
+    const auto record = [&](TDVException* r) { bars.push_back(r->TextLabel->ScrollBars()); };
+    AnswerReport(record);
+    ClickFailing([] { thrower_for_test("kurz"); });
+    AnswerReport(record);
+    ClickFailing([tall] { thrower_for_test(tall); });
+    EXPECT_EQ(bars, (std::vector<TScrollStyle>{ssNone, ssVertical}));
+}
+
 // ---- The mail ----
 
 class ReportMailTest : public ReportDialogTest {

@@ -269,6 +269,7 @@ TEST_F(ReportFileTest, AFileIsMadeUnderTheFirstFreeNameForTheOwnerOnly) {
 
 TEST_F(ReportFileTest, AFolderThatCannotTakeTheFileRaises) {
     EXPECT_THROW(CreateReportFile(root + "/missing", "screenshot", ".jpg", "x"), vcl::EFCreateError);
+    EXPECT_THROW(CreateReportFile("", "screenshot", ".jpg", "x"), vcl::EFCreateError) << "never the root folder";
 }
 
 } // namespace
