@@ -12,6 +12,8 @@
 // at this layer's boundary. Keys reach both through the class library's routing first (the
 // form's key preview, the dialog keys), and only what is left goes on to Qt's widget.
 //
+// The combo box is Qt's combo box (StdCtrlsComboBox.cpp).
+//
 // The label is a graphic control that draws its caption with DrawText on its parent's
 // window; an accelerator in it moves the focus to its FocusControl.
 #pragma once
@@ -21,6 +23,7 @@
 #include <memory>
 #include <string>
 
+class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QProxyStyle;
@@ -275,6 +278,56 @@ private:
 class TLabel : public TCustomLabel {
 public:
     explicit TLabel(TComponent* AOwner) : TCustomLabel(AOwner) {}
+};
+
+enum TComboBoxStyle : uint8_t { csDropDown, csSimple, csDropDownList };
+
+// The combo box: Qt's combo box with the items held here (Windows-1252). csDropDownList
+// allows no free text; OnChange tells of the user's choice or edit, never of the program's.
+class TCustomComboBox : public TWinControl {
+public:
+    explicit TCustomComboBox(TComponent* AOwner);
+    ~TCustomComboBox() override;
+
+    TStrings* Items() const { return FItems.get(); }
+    void SetItems(const TStrings* Value);
+    // -1: no item is selected.
+    int32_t ItemIndex() const;
+    void SetItemIndex(int32_t Value);
+    TComboBoxStyle Style() const { return FStyle; }
+    void SetStyle(TComboBoxStyle Value);
+    // The rows the list shows when dropped down.
+    int32_t DropDownCount() const { return FDropDownCount; }
+    void SetDropDownCount(int32_t Value);
+    bool Sorted() const { return FSorted; }
+    void SetSorted(bool Value);
+    void Clear();
+
+    TNotifyEvent OnChange;
+
+protected:
+    virtual void Change();
+    QWidget* CreateWidget(const TCreateParams& Params) override;
+    void CreateWnd() override;
+    void DestroyWnd() override;
+    std::string GetText() const override;
+    void SetTextBuf(const std::string& Value) override;
+
+private:
+    QComboBox* Combo() const;
+    void FillWidget();
+
+    std::unique_ptr<TStringList> FItems;
+    int32_t FItemIndex = -1;
+    TComboBoxStyle FStyle = csDropDown;
+    int32_t FDropDownCount = 8;
+    bool FSorted = false;
+    bool FFilling = false;
+};
+
+class TComboBox : public TCustomComboBox {
+public:
+    explicit TComboBox(TComponent* AOwner) : TCustomComboBox(AOwner) {}
 };
 
 } // namespace vcl
