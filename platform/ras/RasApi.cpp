@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -114,6 +115,18 @@ struct SharedTable {
     std::vector<SharedConnection> Connections;
 };
 
+// One table per phonebook: the connections are those of its entries.
+std::string ConnectionTableName(const std::string& phonebook) {
+    uint64_t h = 0xcbf29ce484222325ULL;
+    for (unsigned char c : phonebook) {
+        h ^= c;
+        h *= 0x100000001b3ULL;
+    }
+    char name[48];
+    std::snprintf(name, sizeof name, "ras-connections-%016llx", static_cast<unsigned long long>(h));
+    return name;
+}
+
 bool Alive(pid_t pid) {
     return pid == getpid() || kill(pid, 0) == 0 || errno != ESRCH;
 }
@@ -121,7 +134,7 @@ bool Alive(pid_t pid) {
 // Runs change on the table under the file's lock and writes the table back.
 template <typename F>
 auto WithTable(F change) {
-    const std::string path = SessionDirectory() + "/ras-connections";
+    const std::string path = SessionDirectory() + "/" + ConnectionTableName(RasPhonebookFile());
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     SharedTable table;
     if (fd >= 0) {

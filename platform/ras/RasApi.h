@@ -13,9 +13,10 @@
 //
 // A dial runs on a worker thread of its own that calls the notifier for each state; its
 // pauses go through the simulator's sleep, which tests replace. Connections that reached
-// the connected state are entered in the session folder ("ras-connections", under a lock)
-// with their process, so that every process of the user sees them and a helper process can
-// make an "outside" connection; a process that ended takes its connections with it.
+// the connected state are entered in a table of the phonebook in the session folder
+// ("ras-connections-<hash of the phonebook's path>", under a lock) with their process, so
+// that every process of the user on that phonebook sees them and a helper process can make
+// an "outside" connection; a process that ended takes its connections with it.
 #pragma once
 
 #include "platform/win/Types.h"

@@ -41,7 +41,9 @@ protected:
         FDir = (fs::path(std::getenv("HOME")) / ("ras-" + std::to_string(getpid()))).string();
         // The process keeps its session folder once chosen: only its table starts afresh.
         fs::create_directories(FDir + "/session");
-        fs::remove(FDir + "/session/ras-connections");
+        for (const auto& e : fs::directory_iterator(FDir + "/session"))
+            if (e.path().filename().string().rfind("ras-connections", 0) == 0)
+                fs::remove(e.path());
         setenv("KX_SESSION_DIR", (FDir + "/session").c_str(), 1);
         FBook = FDir + "/rasphone.ini";
         setenv("KX_RAS_PHONEBOOK", FBook.c_str(), 1);
