@@ -1,0 +1,296 @@
+// Business objects on the real databases through both providers: writes with their audit
+// stamps, keys from the generator and the repair of a lagging one, "Dataset changed" and row
+// locks against a second connection, the object's transactions, the refresh of a row deleted
+// elsewhere and the pool.
+#include "database/DVDBObject.h"
+
+#include "Runtime/kxMsgHook.h"
+#include "database/DVDBGenerator.h"
+#include "tests/database/DbProviders.h"
+#include "tests/database/TestObject.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <tuple>
+
+using dbtest::Family;
+using dbtest::Server;
+using objecttest::TTestObject;
+
+namespace {
+
+std::string ColumnType(db::Dialect dialect, const querytest::FieldSpec& f) {
+    switch (f.Type) {
+    case dvftVarchar:
+        return "varchar(" + std::to_string(f.Size) + ")";
+    case dvftTimestamp:
+        return dbtest::SqlType(dialect, "timestamp");
+    case dvftDecimal:
+        return "decimal(15,2)";
+    default:
+        return "integer";
+    }
+}
+
+class LiveObject : public testing::TestWithParam<std::tuple<Server, Family>> {
+protected:
+    void SetUp() override {
+        const auto [server, family] = GetParam();
+        std::string why;
+        bool broken = false;
+        auto scratch = dbtest::ScratchDatabase(server, why, broken, dbtest::Charset::Win1252);
+        if (!scratch) {
+            if (broken || dbtest::ServersRequired())
+                FAIL() << why;
+            GTEST_SKIP() << why;
+        }
+        params = *scratch;
+        raw = dbtest::Connect(server, params);
+        DVDBTypesInitialization();
+        SetDVRetrySleep([](uint32_t) {});
+        SetMessageBoxHook([this](const std::string& text, const std::string&, uint32_t) {
+            boxes.push_back(text);
+            return int32_t(2);
+        });
+    }
+
+    void TearDown() override {
+        DropPool(object);
+        connection.ClearPools();
+        SetDefaultLfdnrGenerator(nullptr);
+        SetMessageBoxHook({});
+        SetDVRetrySleep({});
+    }
+
+    // The table BO_<tag><family>, its generator and the definition on the program's provider.
+    void Bind(const char* tag) {
+        const auto [server, family] = GetParam();
+        table = std::string("BO_") + tag + (family == Family::DBX ? "D" : "U");
+        const db::Dialect dialect = dbtest::DialectOf(server);
+        std::string ddl = "create table " + table + " (";
+        for (const auto& f : objecttest::TableFields())
+            ddl += std::string(f.Name) + " " + ColumnType(dialect, f) + (f.Key ? " not null primary key" : "") + ", ";
+        ddl.erase(ddl.size() - 2);
+        dbtest::Recreate(*raw, table, ddl + ")");
+        generator = "GEN_" + table;
+        try {
+            raw->ExecuteDirect("drop sequence " + generator);
+        } catch (const db::EDbError&) {
+        }
+        raw->ExecuteDirect("create sequence " + generator + (dialect == db::Dialect::MariaDB ? " nocache" : ""));
+        provider = dbtest::OpenProvider(family, server, params);
+        connection.SetDVDBProvider(provider.get());
+        query = objecttest::AddDefinition(connection, table);
+        SetDefaultLfdnrGenerator(GetDVDBGenerator(provider.get(), generator));
+        object = Take();
+    }
+
+    TTestObject* Take(bool readOnly = false) {
+        return GetPoolObject<TTestObject>(query, nullptr, nullptr, 0, readOnly);
+    }
+
+    std::string One(const std::string& sql) {
+        auto q = provider->CreateQuery(sql);
+        q->Open();
+        const std::string value = q->DataSet->Fields()->Fields(0)->AsString();
+        q->DataSet->Close();
+        return value;
+    }
+
+    int32_t AddRow(const std::string& name) {
+        object->OpenEmpty();
+        object->Append();
+        object->ds->FieldByName("NAME")->SetAsString(name);
+        object->Post();
+        return object->GetLfdnr();
+    }
+
+    db::ConnectParams params;
+    std::unique_ptr<db::Connection> raw;
+    std::unique_ptr<TDVDBProvider> provider;
+    std::string table, generator;
+    std::vector<std::string> boxes;
+    TDVMetaConnection connection{nullptr};
+    TDVQuery* query = nullptr;
+    TTestObject* object = nullptr;
+};
+
+TEST_P(LiveObject, InsertUpdateAndDeleteWriteTheirRowsWithStamps) {
+    Bind("W");
+    const int32_t key = AddRow("Meier");
+    EXPECT_GT(key, 0);
+    EXPECT_EQ(One("select NAME from " + table + " where LFDNR=" + std::to_string(key)), "Meier");
+    EXPECT_FALSE(One("select ANGELEGTAM from " + table).empty());
+    const std::string created = One("select GEAENDERTAM from " + table);
+    ASSERT_TRUE(object->OpenLfdnr(key));
+    object->Edit();
+    object->ds->FieldByName("NAME")->SetAsString("Schulz");
+    object->Post();
+    EXPECT_EQ(One("select NAME from " + table), "Schulz");
+    // The object's select sees its own write; a second update after the first works too.
+    object->Edit();
+    object->ds->FieldByName("ORT")->SetAsString("Bonn");
+    object->Post();
+    EXPECT_EQ(One("select ORT from " + table), "Bonn");
+    object->Delete();
+    EXPECT_EQ(One("select count(*) from " + table), "0");
+}
+
+TEST_P(LiveObject, ALaggingGeneratorIsRepairedFromTheHighestKey) {
+    Bind("K");
+    for (int i = 1; i <= 3; ++i)
+        raw->ExecuteDirect("insert into " + table + " (LFDNR, NAME) values (" + std::to_string(i) + ", 'alt')");
+    const int32_t key = AddRow("neu");
+    EXPECT_EQ(key, 4);
+    EXPECT_EQ(One("select NAME from " + table + " where LFDNR=4"), "neu");
+    EXPECT_EQ(GetDVDBGenerator(provider.get(), generator)->NextID(), 5);
+}
+
+TEST_P(LiveObject, AKeyErrorTheRepairCannotCureIsRaisedAfterAFewRounds) {
+    if (dbtest::DialectOf(std::get<0>(GetParam())) != db::Dialect::Firebird)
+        GTEST_SKIP() << "the trigger is written in Firebird's language";
+    Bind("X");
+    raw->ExecuteDirect("insert into " + table + " (LFDNR, NAME) values (1, 'alt')");
+    raw->ExecuteDirect("create trigger " + table + "_BI for " + table +
+                       " before insert as begin new.LFDNR = 1; end");
+    object->OpenEmpty();
+    object->Append();
+    object->ds->FieldByName("NAME")->SetAsString("neu");
+    EXPECT_THROW(object->Post(), std::exception);
+    EXPECT_EQ(object->ds->State(), vcl::dsInsert);
+    object->Cancel();
+    EXPECT_EQ(One("select count(*) from " + table), "1");
+}
+
+TEST_P(LiveObject, AnotherConnectionsChangeMakesTheUpdateFail) {
+    Bind("C");
+    const int32_t key = AddRow("Meier");
+    ASSERT_TRUE(object->OpenLfdnr(key));
+    object->Edit();
+    raw->ExecuteDirect("update " + table + " set GEAENDERTAM=NULL, NAME='fremd'");
+    object->ds->FieldByName("NAME")->SetAsString("meins");
+    EXPECT_THROW(object->Post(), EDSChangedException);
+    EXPECT_EQ(object->ds->State(), vcl::dsEdit);
+    object->Cancel();
+    EXPECT_EQ(One("select NAME from " + table), "fremd");
+}
+
+TEST_P(LiveObject, AutoLockFailsAgainstARowAnotherConnectionHolds) {
+    Bind("L");
+    const int32_t key = AddRow("Meier");
+    ASSERT_TRUE(object->OpenLfdnr(key));
+    raw->Begin();
+    raw->ExecuteDirect("update " + table + " set ORT='x'");
+    object->AutoLock = true;
+    object->AutoTransaction = true;
+    object->LockMode = lhAskRaise;
+    EXPECT_ANY_THROW(object->Edit());
+    EXPECT_EQ(object->ds->State(), vcl::dsBrowse);
+    EXPECT_FALSE(provider->InTransaction()) << "the failed lock rolled its transaction back";
+    ASSERT_FALSE(boxes.empty()) << "the lock question was asked";
+    raw->Rollback();
+    // Released: the edit goes through.
+    object->Edit();
+    EXPECT_EQ(object->ds->State(), vcl::dsEdit);
+    EXPECT_TRUE(provider->InTransaction());
+    object->Cancel();
+    EXPECT_FALSE(provider->InTransaction()) << "the cancel committed and so released the lock";
+}
+
+TEST_P(LiveObject, AutoTransactionsStartAndEndOnlyWhatTheObjectBegan) {
+    Bind("T");
+    object->AutoTransaction = true;
+    const int32_t key = AddRow("eins");
+    EXPECT_FALSE(provider->InTransaction());
+    EXPECT_EQ(TransactionHolder(), "");
+    ASSERT_TRUE(object->OpenLfdnr(key));
+    object->Edit();
+    EXPECT_TRUE(provider->InTransaction());
+    EXPECT_TRUE(object->OwnTransaction);
+    EXPECT_EQ(TransactionHolder(), "TTestObject(" + std::to_string(object->ObjectID) + ")");
+    EXPECT_NE(object->GetLogAttributes().find("TR=\"Auto\" ST=\"E\" AT=\"X\""), std::string::npos)
+        << object->GetLogAttributes();
+    object->ds->FieldByName("NAME")->SetAsString("zwei");
+    object->Post();
+    EXPECT_FALSE(provider->InTransaction());
+    // The program's own transaction: the object writes inside it and leaves it open.
+    provider->StartTransaction();
+    object->Edit();
+    EXPECT_FALSE(object->OwnTransaction);
+    EXPECT_NE(object->GetLogAttributes().find("TR=\"Provider()\""), std::string::npos);
+    object->ds->FieldByName("NAME")->SetAsString("drei");
+    object->Post();
+    EXPECT_TRUE(provider->InTransaction());
+    provider->Rollback();
+    EXPECT_EQ(One("select NAME from " + table), "zwei");
+}
+
+TEST_P(LiveObject, RefreshOfARowDeletedElsewhereKeepsTheFields) {
+    Bind("R");
+    const int32_t key = AddRow("Meier");
+    ASSERT_TRUE(object->OpenLfdnr(key));
+    raw->ExecuteDirect("update " + table + " set NAME='neuer'");
+    EXPECT_TRUE(object->RefreshRecord());
+    EXPECT_EQ(object->ds->FieldByName("NAME")->AsString(), "neuer");
+    raw->ExecuteDirect("delete from " + table);
+    EXPECT_FALSE(object->RefreshRecord());
+    EXPECT_EQ(object->ds->FieldByName("NAME")->AsString(), "neuer");
+    EXPECT_EQ(object->ds->State(), vcl::dsBrowse);
+}
+
+TEST_P(LiveObject, ThePoolReusesResetObjects) {
+    Bind("P");
+    TTestObject* second = Take(true);
+    TTestObject* third = Take(true);
+    EXPECT_NE(second, third);
+    EXPECT_EQ(LeakPoolCount(), 3);
+    second->AutoTransaction = true;
+    second->LockMode = lhRaise;
+    second->OnBeforePost = [](TDVDBObject*) {};
+    second->Volltext = "x";
+    TTestObject* keep = second;
+    DropPool(second);
+    EXPECT_EQ(second, nullptr);
+    DropPool(third);
+    EXPECT_EQ(LeakPoolCount(), 1);
+    TTestObject* again = Take(true);
+    EXPECT_EQ(again, keep);
+    EXPECT_FALSE(again->AutoTransaction);
+    EXPECT_EQ(again->LockMode, lhAskAbort);
+    EXPECT_FALSE(again->OnBeforePost);
+    EXPECT_EQ(again->Volltext, "");
+    DropPool(again);
+    // An object with its own provider is freed, never listed.
+    auto* own = GetPoolObject<TTestObject>(query, provider.get(), GetDVDBGenerator(provider.get(), generator), 0, false);
+    EXPECT_EQ(LeakPoolCount(), 1);
+    DropPool(own);
+    EXPECT_EQ(LeakPoolCount(), 1);
+}
+
+TEST_P(LiveObject, GivingBackAnOpenOwnTransactionReportsAndCommitsIt) {
+    Bind("G");
+    const int32_t key = AddRow("Meier");
+    ASSERT_TRUE(object->OpenLfdnr(key));
+    object->IntStartTransaction();
+    object->Edit();
+    object->ds->FieldByName("NAME")->SetAsString("ungespeichert");
+    ASSERT_TRUE(provider->InTransaction());
+    DropPool(object);
+    EXPECT_FALSE(provider->InTransaction());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].substr(0, 27), "Transaktion ist noch offen!");
+    // The pending edit was cancelled, not written.
+    EXPECT_EQ(One("select NAME from " + table), "Meier");
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, LiveObject,
+                         testing::Combine(testing::ValuesIn(dbtest::AllServers()),
+                                          testing::Values(Family::DBX, Family::Uni)),
+                         [](const auto& info) {
+                             return std::string(dbtest::ServerName(std::get<0>(info.param))) + "_" +
+                                    dbtest::FamilyName(std::get<1>(info.param));
+                         });
+
+} // namespace
