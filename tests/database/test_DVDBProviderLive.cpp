@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -201,6 +203,48 @@ TEST_P(LiveProvider, DecimalsGoThroughTheParameterExactly) {
         EXPECT_EQ(select->DataSet->FieldByName("B")->AsBCD(), MyRound(vcl::TBcd::Parse(values[i]), 2));
     }
     select->DataSet->Close();
+}
+
+// Two sessions wait for each other's rows: MariaDB rolls the lighter transaction, the
+// provider's, back whole, and its statement is raised as lost at once, never retried or asked
+// about, while the other session goes on. The provider's session waits for locks here (as
+// one without NO WAIT would): a session that never waits is never part of a cycle.
+TEST(LiveDeadlock, AMariaDBDeadlockInsideATransactionIsRaisedAsLost) {
+    KX_CONNECT_OR_SKIP(Server::MariaDB, params, other);
+    for (Family family : {Family::DBX, Family::Uni}) {
+        const std::string t = std::string("PV_DL_") + dbtest::FamilyName(family);
+        MakeRows(*other, t);
+        auto provider = dbtest::OpenProvider(family, Server::MariaDB, params);
+        provider->StartTransaction();
+        provider->ExecSQL("set session innodb_lock_wait_timeout = 20");
+        auto first = provider->CreateQuery("update " + t + " set S = 'p' where ID = 1");
+        EXPECT_EQ(first->ExecSQLRetry(lhAskAbort), 1);
+        other->Begin({db::LockWait::Timeout, 20000, false});
+        // The heavier transaction: the server picks the provider's as its victim.
+        for (int id = 10; id < 20; ++id)
+            other->ExecuteDirect("insert into " + t + " (ID, S) values (" + std::to_string(id) + ", 'o')");
+        other->ExecuteDirect("update " + t + " set S = 'o' where ID = 2");
+        RetryRecorder recorder;
+        std::optional<db::ErrorKind> lost;
+        std::thread closing([&] {
+            auto second = provider->CreateQuery("update " + t + " set S = 'p' where ID = 2");
+            try {
+                second->ExecSQLRetry(lhAskAbort);
+            } catch (const db::EDbError& e) {
+                lost = e.Kind();
+            }
+        });
+        // Whichever of the two requests comes second closes the cycle.
+        EXPECT_EQ(other->ExecuteDirect("update " + t + " set S = 'o' where ID = 1"), 1);
+        closing.join();
+        EXPECT_EQ(lost, db::ErrorKind::TransactionLost) << dbtest::FamilyName(family);
+        EXPECT_EQ(recorder.Waits, 0);
+        EXPECT_TRUE(recorder.Boxes.empty());
+        provider->Rollback();
+        other->Commit();
+        EXPECT_EQ(One(*other, "select S from " + t + " where ID = 1"), db::Value("o"));
+        EXPECT_EQ(One(*other, "select S from " + t + " where ID = 2"), db::Value("o"));
+    }
 }
 
 // The server ends the session (an administrator, a restart) before the rows are fetched: the
