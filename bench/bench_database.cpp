@@ -142,23 +142,45 @@ void SelectByKeyRef(benchmark::State& state, Family family) {
     }
 }
 
+// Outside the timing: the run's rows are there, then gone with what they left behind (the
+// count after the delete collects Firebird's old record versions), so that every run of
+// either side starts on the same table.
+bool EmptyInserts(benchmark::State& state, TDVDBProvider& provider) {
+    if (provider.ExecSQL("delete from B_INS") != kInsertRows) {
+        state.SkipWithError("rows missing");
+        return false;
+    }
+    auto count = provider.CreateQuery("select count(*) as N from B_INS");
+    count->Open();
+    const bool empty = count->DataSet->FieldByName("N")->AsInteger() == 0;
+    count->DataSet->Close();
+    if (!empty)
+        state.SkipWithError("rows left");
+    return empty;
+}
+
 void Insert1000Kx(benchmark::State& state, Family family) {
     auto provider = OpenProvider(family);
     auto q = provider->CreateQuery("insert into B_INS (ID, S, N) values (:ID, :S, :N)");
     q->SetPrepared(true);
     for (auto _ : state) {
+        bool ok = true;
         provider->StartTransaction();
         for (int i = 0; i < kInsertRows; ++i) {
             q->Params->Items(0)->SetAsInteger(i);
             q->Params->Items(1)->SetAsString("row " + std::to_string(i));
             BcdToParam(q->Params->Items(2), vcl::TBcd::FromCoefficient(i, 2));
             if (q->ExecSQLRetry(lhRaise) != 1)
-                state.SkipWithError("row not inserted");
+                ok = false;
         }
         provider->Commit();
         state.PauseTiming();
-        if (provider->ExecSQL("delete from B_INS") != kInsertRows)
-            state.SkipWithError("rows missing");
+        if (!ok) {
+            state.SkipWithError("row not inserted");
+            break;
+        }
+        if (!EmptyInserts(state, *provider))
+            break; // an error ends the loop with the timing paused
         state.ResumeTiming();
     }
 }
@@ -167,18 +189,23 @@ void Insert1000Ref(benchmark::State& state, Family family) {
     auto provider = OpenProvider(family);
     BareStatement q(*provider, "insert into B_INS (ID, S, N) values (:ID, :S, :N)");
     for (auto _ : state) {
+        bool ok = true;
         provider->StartTransaction();
         for (int i = 0; i < kInsertRows; ++i) {
             q.Params->Items(0)->SetAsInteger(i);
             q.Params->Items(1)->SetAsString("row " + std::to_string(i));
             BcdToParam(q.Params->Items(2), vcl::TBcd::FromCoefficient(i, 2));
             if (q.Exec() != 1)
-                state.SkipWithError("row not inserted");
+                ok = false;
         }
         provider->Commit();
         state.PauseTiming();
-        if (provider->ExecSQL("delete from B_INS") != kInsertRows)
-            state.SkipWithError("rows missing");
+        if (!ok) {
+            state.SkipWithError("row not inserted");
+            break;
+        }
+        if (!EmptyInserts(state, *provider))
+            break; // an error ends the loop with the timing paused
         state.ResumeTiming();
     }
 }

@@ -1,7 +1,10 @@
 // The driver layer beside the bare client library, on the same statements: "<case>/kx" runs
 // through db::Connection, "<case>/ref" straight on fbclient, libpq or Connector/C. Embedded
-// Firebird needs nothing; PostgreSQL and MariaDB come from the servers the test fixtures
-// start (KX_DB_SERVER_DIR, see tests/fixtures/db/dbserver) and are skipped without them.
+// Firebird needs nothing; PostgreSQL and MariaDB come from the servers that tools/bench starts
+// as the tests do (KX_DB_SERVER_DIR, see tests/fixtures/db/dbserver) and are skipped without
+// them. Both sides check their results alike (the row of the key, the rows inserted, the rows
+// scanned), and every insert run starts on the same empty table; tools/bench runs the
+// repetitions of the pairs interleaved, so that neither side always runs first.
 #include "platform/db/Firebird.h"
 
 #include <benchmark/benchmark.h>
@@ -111,6 +114,41 @@ std::optional<Database>& Get(db::Dialect d) {
     return made[d] = out;
 }
 
+// Ends the benchmark with an error when a result is not what it must be.
+bool Check(benchmark::State& state, bool ok, const char* what) {
+    if (!ok)
+        state.SkipWithError(what);
+    return ok;
+}
+
+// Outside the timing: the rows the run inserted are counted, then the table is emptied and
+// left without what the run left behind (Firebird's old record versions are collected by the
+// count after the delete), so that the next run, of either side, starts on the same state.
+bool ResetInserts(benchmark::State& state, db::Dialect d, int64_t expected) {
+    static std::map<db::Dialect, std::unique_ptr<db::Connection>> admins;
+    auto& admin = admins[d];
+    if (!admin) {
+        admin = db::CreateConnection(d);
+        admin->Open(Get(d)->Params);
+    }
+    auto count = [&] {
+        auto s = admin->Prepare("select count(*) from B_INS");
+        s->Execute();
+        std::vector<db::Value> row;
+        s->Fetch(row);
+        s->CloseCursor();
+        return row.at(0).AsInteger();
+    };
+    const int64_t rows = count();
+    if (d == db::Dialect::Firebird) {
+        admin->ExecuteDirect("delete from B_INS");
+        count();
+    } else {
+        admin->ExecuteDirect(d == db::Dialect::PostgreSQL ? "truncate B_INS" : "truncate table B_INS");
+    }
+    return Check(state, expected < 0 || rows == expected, "wrong number of rows inserted");
+}
+
 std::unique_ptr<db::Connection> Open(benchmark::State& state, db::Dialect d) {
     auto& x = Get(d);
     if (!x) {
@@ -130,12 +168,15 @@ void SelectByKeyKx(benchmark::State& state, db::Dialect d) {
         return;
     auto s = c->Prepare("select ID, S, N from B_KEY where ID = :ID");
     std::vector<db::Value> row;
-    int key = 0;
+    int i = 0;
     for (auto _ : state) {
-        s->Bind(size_t(0), key++ % kKeys + 1);
+        const int key = i++ % kKeys + 1;
+        s->Bind(size_t(0), key);
         s->Execute();
-        s->Fetch(row);
+        const bool found = s->Fetch(row);
         s->CloseCursor();
+        if (!Check(state, found && row[0].AsInteger() == key, "wrong row"))
+            break;
         benchmark::DoNotOptimize(row);
     }
 }
@@ -145,6 +186,7 @@ void InsertKx(benchmark::State& state, db::Dialect d) {
     if (!c)
         return;
     auto s = c->Prepare("insert into B_INS (ID, S, N) values (:ID, :S, :N)");
+    ResetInserts(state, d, -1);
     for (auto _ : state) {
         c->Begin();
         for (int i = 0; i < kInsertRows; ++i) {
@@ -155,7 +197,9 @@ void InsertKx(benchmark::State& state, db::Dialect d) {
         }
         c->Commit();
         state.PauseTiming();
-        c->ExecuteDirect("delete from B_INS");
+        const bool ok = ResetInserts(state, d, kInsertRows);
+        if (!ok)
+            break; // an error ends the loop with the timing paused
         state.ResumeTiming();
     }
 }
@@ -257,6 +301,7 @@ void SelectByKeyRefFb(benchmark::State& state) {
     ISC_INT64 key = 0;
     short keyNull = 0;
     in.Out->sqlvar[0].sqltype = SQL_INT64 | 1;
+    in.Out->sqlvar[0].sqllen = sizeof key;
     in.Out->sqlvar[0].sqldata = reinterpret_cast<char*>(&key);
     in.Out->sqlvar[0].sqlind = &keyNull;
     std::string s;
@@ -265,11 +310,16 @@ void SelectByKeyRefFb(benchmark::State& state) {
     for (auto _ : state) {
         key = i++ % kKeys + 1;
         tr = fb.Start();
-        isc_dsql_execute(fb.St, &tr, &st, 1, in.Out);
-        if (isc_dsql_fetch(fb.St, &st, 1, out.Out) == 0)
+        bool found = isc_dsql_execute(fb.St, &tr, &st, 1, in.Out) == 0 && isc_dsql_fetch(fb.St, &st, 1, out.Out) == 0;
+        int32_t id = 0;
+        if (found) {
             out.Read(s, n);
+            std::memcpy(&id, out.Out->sqlvar[0].sqldata, sizeof id);
+        }
         isc_dsql_free_statement(fb.St, &st, DSQL_close);
         isc_commit_transaction(fb.St, &tr);
+        if (!Check(state, found && id == key, "wrong row"))
+            break;
         benchmark::DoNotOptimize(s);
     }
     isc_dsql_free_statement(fb.St, &st, DSQL_drop);
@@ -289,15 +339,19 @@ void InsertRefFb(benchmark::State& state) {
     char text[64];
     short nulls[3] = {};
     in.Out->sqlvar[0].sqltype = SQL_INT64 | 1;
+    in.Out->sqlvar[0].sqllen = sizeof id;
     in.Out->sqlvar[0].sqldata = reinterpret_cast<char*>(&id);
     in.Out->sqlvar[1].sqltype = SQL_VARYING | 1;
     in.Out->sqlvar[1].sqldata = text;
     in.Out->sqlvar[2].sqltype = SQL_INT64 | 1;
+    in.Out->sqlvar[2].sqllen = sizeof num;
     in.Out->sqlvar[2].sqlscale = -2;
     in.Out->sqlvar[2].sqldata = reinterpret_cast<char*>(&num);
     for (int k = 0; k < 3; ++k)
         in.Out->sqlvar[k].sqlind = &nulls[k];
+    ResetInserts(state, db::Dialect::Firebird, -1);
     for (auto _ : state) {
+        bool ok = true;
         tr = fb.Start();
         for (int i = 0; i < kInsertRows; ++i) {
             id = i;
@@ -307,13 +361,13 @@ void InsertRefFb(benchmark::State& state) {
             std::memcpy(text, &len, 2);
             std::memcpy(text + 2, s.data(), s.size());
             in.Out->sqlvar[1].sqllen = len;
-            isc_dsql_execute(fb.St, &tr, &st, 1, in.Out);
+            ok = isc_dsql_execute(fb.St, &tr, &st, 1, in.Out) == 0 && ok;
         }
-        isc_commit_transaction(fb.St, &tr);
+        ok = isc_commit_transaction(fb.St, &tr) == 0 && ok;
         state.PauseTiming();
-        tr = fb.Start();
-        isc_dsql_execute_immediate(fb.St, &fb.Db, &tr, 0, "delete from B_INS", 3, nullptr);
-        isc_commit_transaction(fb.St, &tr);
+        ok = Check(state, ok, "insert failed") && ResetInserts(state, db::Dialect::Firebird, kInsertRows);
+        if (!ok)
+            break; // an error ends the loop with the timing paused
         state.ResumeTiming();
     }
     isc_dsql_free_statement(fb.St, &st, DSQL_drop);
@@ -333,11 +387,14 @@ void ScanRefFb(benchmark::State& state) {
     int64_t n = 0;
     for (auto _ : state) {
         tr = fb.Start();
-        isc_dsql_execute(fb.St, &tr, &st, 1, nullptr);
-        while (isc_dsql_fetch(fb.St, &st, 1, out.Out) == 0)
-            out.Read(s, n);
+        int rows = 0;
+        if (isc_dsql_execute(fb.St, &tr, &st, 1, nullptr) == 0)
+            for (; isc_dsql_fetch(fb.St, &st, 1, out.Out) == 0; ++rows)
+                out.Read(s, n);
         isc_dsql_free_statement(fb.St, &st, DSQL_close);
         isc_commit_transaction(fb.St, &tr);
+        if (!Check(state, rows == kScanRows, "short scan"))
+            break;
     }
     isc_dsql_free_statement(fb.St, &st, DSQL_drop);
 }
@@ -367,9 +424,12 @@ void SelectByKeyRefPg(benchmark::State& state) {
         std::string key = std::to_string(i++ % kKeys + 1);
         const char* v[] = {key.c_str()};
         PGresult* r = PQexecPrepared(c, "s", 1, v, nullptr, nullptr, 0);
-        std::string s = PQgetvalue(r, 0, 1);
+        const bool found = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1 && key == PQgetvalue(r, 0, 0);
+        std::string s = found ? PQgetvalue(r, 0, 1) : "";
         benchmark::DoNotOptimize(s);
         PQclear(r);
+        if (!Check(state, found, "wrong row"))
+            break;
     }
     PQfinish(c);
 }
@@ -379,17 +439,25 @@ void InsertRefPg(benchmark::State& state) {
     if (!c)
         return;
     PQclear(PQprepare(c, "i", "insert into B_INS (ID, S, N) values ($1, $2, $3)", 0, nullptr));
+    ResetInserts(state, db::Dialect::PostgreSQL, -1);
+    auto run = [&](PGresult* r) {
+        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+        PQclear(r);
+        return ok;
+    };
     for (auto _ : state) {
-        PQclear(PQexec(c, "BEGIN"));
+        bool ok = run(PQexec(c, "BEGIN"));
         for (int i = 0; i < kInsertRows; ++i) {
             std::string id = std::to_string(i), s = "row " + id,
                         n = std::to_string(i / 100) + "." + std::to_string(i % 100);
             const char* v[] = {id.c_str(), s.c_str(), n.c_str()};
-            PQclear(PQexecPrepared(c, "i", 3, v, nullptr, nullptr, 0));
+            ok = run(PQexecPrepared(c, "i", 3, v, nullptr, nullptr, 0)) && ok;
         }
-        PQclear(PQexec(c, "COMMIT"));
+        ok = run(PQexec(c, "COMMIT")) && ok;
         state.PauseTiming();
-        PQclear(PQexec(c, "delete from B_INS"));
+        ok = Check(state, ok, "insert failed") && ResetInserts(state, db::Dialect::PostgreSQL, kInsertRows);
+        if (!ok)
+            break; // an error ends the loop with the timing paused
         state.ResumeTiming();
     }
     PQfinish(c);
@@ -411,6 +479,8 @@ void ScanRefPg(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(sum);
         PQclear(r);
+        if (!Check(state, rows == kScanRows, "short scan"))
+            break;
     }
     PQfinish(c);
 }
@@ -458,12 +528,12 @@ void SelectByKeyRefMy(benchmark::State& state) {
     int i = 0;
     for (auto _ : state) {
         key = i++ % kKeys + 1;
-        mysql_stmt_execute(st);
-        mysql_stmt_store_result(st);
-        mysql_stmt_fetch(st);
-        std::string text(s, sl);
+        const bool found = mysql_stmt_execute(st) == 0 && mysql_stmt_store_result(st) == 0 && mysql_stmt_fetch(st) == 0;
+        std::string text(s, found ? sl : 0);
         benchmark::DoNotOptimize(text);
         mysql_stmt_free_result(st);
+        if (!Check(state, found && id == key, "wrong row"))
+            break;
     }
     mysql_stmt_close(st);
     mysql_close(c);
@@ -476,8 +546,9 @@ void InsertRefMy(benchmark::State& state) {
     const char* sql = "insert into B_INS (ID, S, N) values (?, ?, ?)";
     MYSQL_STMT* st = mysql_stmt_init(c);
     mysql_stmt_prepare(st, sql, std::strlen(sql));
+    ResetInserts(state, db::Dialect::MariaDB, -1);
     for (auto _ : state) {
-        mysql_query(c, "START TRANSACTION");
+        bool ok = mysql_query(c, "START TRANSACTION") == 0;
         for (int i = 0; i < kInsertRows; ++i) {
             long long id = i;
             std::string s = "row " + std::to_string(i), n = std::to_string(i / 100) + "." + std::to_string(i % 100);
@@ -490,12 +561,13 @@ void InsertRefMy(benchmark::State& state) {
             in[2].buffer_type = MYSQL_TYPE_NEWDECIMAL;
             in[2].buffer = n.data();
             in[2].buffer_length = n.size();
-            mysql_stmt_bind_param(st, in);
-            mysql_stmt_execute(st);
+            ok = mysql_stmt_bind_param(st, in) == 0 && mysql_stmt_execute(st) == 0 && ok;
         }
-        mysql_query(c, "COMMIT");
+        ok = mysql_query(c, "COMMIT") == 0 && ok;
         state.PauseTiming();
-        mysql_query(c, "delete from B_INS");
+        ok = Check(state, ok, "insert failed") && ResetInserts(state, db::Dialect::MariaDB, kInsertRows);
+        if (!ok)
+            break; // an error ends the loop with the timing paused
         state.ResumeTiming();
     }
     mysql_stmt_close(st);
@@ -525,13 +597,15 @@ void ScanRefMy(benchmark::State& state) {
     out[2].length = &nl;
     mysql_stmt_bind_result(st, out);
     for (auto _ : state) {
-        mysql_stmt_execute(st);
-        mysql_stmt_store_result(st);
-        while (mysql_stmt_fetch(st) == 0) {
-            std::string text(s, sl);
-            benchmark::DoNotOptimize(text);
-        }
+        int rows = 0;
+        if (mysql_stmt_execute(st) == 0 && mysql_stmt_store_result(st) == 0)
+            for (; mysql_stmt_fetch(st) == 0; ++rows) {
+                std::string text(s, sl);
+                benchmark::DoNotOptimize(text);
+            }
         mysql_stmt_free_result(st);
+        if (!Check(state, rows == kScanRows, "short scan"))
+            break;
     }
     mysql_stmt_close(st);
     mysql_close(c);
