@@ -503,6 +503,16 @@ void MsgBeep(uint32_t Flags);
 // The flag word of the class library's dialog type and buttons.
 uint32_t _GetMsgBoxType(vcl::TMsgDlgType DlgType, vcl::TMsgDlgButtons Buttons);
 
+// The colours of a desktop note: its frame and, when Gradient, the background from Top
+// to Bottom; by MB_ALERTMSG, else the scheme.
+struct TkxNoteColors {
+    vcl::TColor Frame;
+    bool Gradient;
+    vcl::TColor Top;
+    vcl::TColor Bottom;
+};
+TkxNoteColors DesktopNoteColors(uint32_t Flags, uint8_t Scheme);
+
 class TkxCheckBox;
 class TkxDialogExpandButton;
 class TkxLabel;
@@ -546,17 +556,37 @@ public:
     void CopyText();
     void CopyReport();
 
+    vcl::TColor FrameColor() const { return FFrameColor; }
+    TkxLabel* TitleLabel() const { return FTitleLabel; }
+    vcl::TShape* FrameShape() const { return FFrameShape; }
+    vcl::TShape* SeparatorShape() const { return FSeparator; }
+    // A desktop note's fade-out runs: the close waits for its end.
+    bool Closing() const { return FClosing; }
+
+    // A desktop note's close waits for its fade-out.
+    bool CloseQuery() override;
+
 protected:
     void CreateParams(vcl::TCreateParams& Params) override;
+    void CreateWnd() override;
+    void DoShow() override;
     void KeyDown(uint16_t& Key, vcl::TShiftState Shift) override;
 
 private:
+    void BuildFlatLook(int32_t& Y);
+    void FlatActivated(bool Active);
+    void RelayFlatTitle();
     void BuildPicture(int32_t& X, int32_t& Y, int32_t& W, int32_t& H);
     TkxLabel* NewLabel(const std::string& Text, int32_t X, int32_t Y, bool Bold);
     void BuildButtons(int32_t BY, int32_t& W, int32_t& H);
     void PaintBox(vcl::TObject* Sender);
     void HelpClick(vcl::TObject* Sender);
-    void CloseNote(vcl::TObject* Sender);
+    // The desktop note's cycle: fade in, the display time (without buttons), fade out.
+    void FadeInStep(bool& Done);
+    void DisplayTimeOver();
+    void FadeOutStep(bool& Done);
+    void StartFadeOut();
+    void FadeOutTick();
 
     win::HWND FOwnerWnd;
     uint32_t FFlags;
@@ -581,8 +611,19 @@ private:
     TkxCheckBox* FNeverShowAgain = nullptr;
     TkxDialogExpandButton* FExpandButton = nullptr;
     std::vector<TkxButton*> FButtons;
-    vcl::TTimer* FNoteTimer = nullptr;
     vcl::TTimer* FFadeTimer = nullptr;
+    vcl::TColor FFrameColor = vcl::clBlack;
+    TkxNoteColors FNoteColors{};
+    TkxLabel* FTitleLabel = nullptr;
+    vcl::TShape* FFrameShape = nullptr;
+    vcl::TShape* FSeparator = nullptr;
+    vcl::TApplicationEvents* FAppEvents = nullptr;
+    // The 30 ms fade-out of closing; FCloseResult is the result the close completes with.
+    vcl::TTimer* FFadeOutTimer = nullptr;
+    bool FClosing = false;
+    bool FCloseAllowed = false;
+    bool FClosed = false;
+    vcl::TModalResult FCloseResult = vcl::mrNone;
     int32_t FMinWidth = 0;
 };
 

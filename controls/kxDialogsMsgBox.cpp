@@ -9,6 +9,7 @@
 #include "controls/kxGraphics.h"
 #include "controls/kxLabels.h"
 #include "controls/kxSound.h"
+#include "controls/kxThreadTimer.h"
 #include "controls/kxXPUtils.h"
 
 #include "Runtime/kxMsgHook.h"
@@ -275,6 +276,7 @@ TfrmMsgBox::TfrmMsgBox(win::HWND Owner, const std::string& Caption, const std::s
     FChristmas = GetMBIconType(Flags) == MB_ICONCHRISTMAS;
     FVista = ((FDesktop || !FFlat) && version >= 15) || FChristmas;
     FScheme = (FDesktop || !FFlat) && !FChristmas && version >= 15 ? GetWindowsScheme() : 0;
+    FFrameColor = CL_FLATFORMFRAMES(true);
     LoadDefaultFont(Font());
     SetPosition(poDesigned);
     SetHelpContext(HelpContext);
@@ -283,6 +285,7 @@ TfrmMsgBox::TfrmMsgBox(win::HWND Owner, const std::string& Caption, const std::s
     SetKeyPreview(true);
     SetCaption(!Caption.empty() ? Caption : (Application != nullptr ? Application->Title() : std::string()));
     SetBorderStyle(FFlat ? bsNone : bsDialog);
+    SetBorderWidth(FFlat ? 1 : 0);
     if (FChristmas)
         SetColor(0xD7DCBD);
     else if (IsThemedMsg())
@@ -292,15 +295,9 @@ TfrmMsgBox::TfrmMsgBox(win::HWND Owner, const std::string& Caption, const std::s
     int32_t W = 250, H = 70;
     X = 10;
     Y = 10;
-    // 2. The flat look's title line.
-    if (FFlat) {
-        auto* title = new TkxLabel(this);
-        title->SetParent(this);
-        title->SetBounds(10, 4, 38, 13);
-        title->Font()->SetStyle({fsBold});
-        title->SetCaption(this->Caption());
-        Y = title->Top() + title->Height() + 10;
-    }
+    // 2. The flat look: frame, title line and separator.
+    if (FFlat)
+        BuildFlatLook(Y);
     // 4. Picture.
     BuildPicture(X, Y, W, H);
 
@@ -415,13 +412,13 @@ TfrmMsgBox::TfrmMsgBox(win::HWND Owner, const std::string& Caption, const std::s
     // 17. Sizes; a desktop note stands in the work area's lower right corner.
     SetClientWidth(W);
     const bool noButtons = FButtons.empty();
-    if (FDesktop && noButtons) {
+    if (FDesktop && noButtons)
         H -= 13;
-        // The note closes itself after its display time; Escape closes it at once.
-        FNoteTimer = new TTimer(this);
-        FNoteTimer->SetEnabled(false);
-        FNoteTimer->SetInterval(uint32_t(std::max(1, FDisplayTime)));
-        FNoteTimer->OnTimer = [this](TObject* Sender) { CloseNote(Sender); };
+    if (FDesktop) {
+        FFadeOutTimer = new TTimer(this);
+        FFadeOutTimer->SetEnabled(false);
+        FFadeOutTimer->SetInterval(30);
+        FFadeOutTimer->OnTimer = [this](TObject*) { FadeOutTick(); };
     }
     SetClientHeight(H);
     if (FDesktop) {
@@ -446,6 +443,86 @@ TfrmMsgBox::TfrmMsgBox(win::HWND Owner, const std::string& Caption, const std::s
     // 19.
     if ((Flags & MB_ALERTMSG) != 0)
         MsgBeep(Flags);
+    // 20.
+    if (FTitleLabel != nullptr) {
+        FTitleLabel->SetAutoSize(false);
+        FTitleLabel->SetWidth(W - 2 * FTitleLabel->Left());
+    }
+    OnResize = [this](TObject*) {
+        if (FFlat)
+            RelayFlatTitle();
+        else
+            Invalidate();
+    };
+}
+
+TkxNoteColors DesktopNoteColors(uint32_t Flags, uint8_t Scheme) {
+    if ((Flags & MB_ALERTMSG) != 0)
+        return {0x0000FF, true, 0xDFDFFF, 0x8282FF};
+    switch (Scheme) {
+    case 1:
+        return {0x800000, true, 0xFBEADD, 0xF1B98F};
+    case 2:
+        return {0x385D3F, true, 0xD9F5F0, 0x91C6B7};
+    case 3:
+        return {0x6F4B4B, true, 0xF7F3F3, 0xCDBABB};
+    case 4:
+        return {0xEBD8A8, true, 0xFEFDFC, 0xF6E6E1};
+    case 5:
+        return {0xCEA27D, true, 0xFEFDFC, 0xF6E6E1};
+    default:
+        return {CL_FLATFORMFRAMES(true), false, clNone, clNone};
+    }
+}
+
+void TfrmMsgBox::BuildFlatLook(int32_t& Y) {
+    if (FDesktop) {
+        FNoteColors = DesktopNoteColors(FFlags, FScheme);
+        FFrameColor = FNoteColors.Frame;
+    }
+    FAppEvents = new TApplicationEvents(this);
+    FAppEvents->OnActivate = [this](TObject*) { FlatActivated(true); };
+    FAppEvents->OnDeactivate = [this](TObject*) { FlatActivated(false); };
+    FFrameShape = new TShape(this);
+    FFrameShape->SetName("shpFrame");
+    FFrameShape->SetParent(this);
+    FFrameShape->SetAlign(alClient);
+    FFrameShape->Brush()->SetStyle(bsClear);
+    FFrameShape->Pen()->SetColor(FFrameColor);
+    FTitleLabel = new TkxLabel(this);
+    FTitleLabel->SetName("lblTitle");
+    FTitleLabel->SetParent(this);
+    FTitleLabel->SetBounds(10, 4, 38, 13);
+    FTitleLabel->Font()->Assign(Font());
+    FTitleLabel->Font()->SetStyle({fsBold});
+    FTitleLabel->Font()->SetColor(clWindowText);
+    FTitleLabel->SetTransparent(true);
+    FTitleLabel->SetCaption(Caption());
+    DragFormBy(FTitleLabel);
+    Y = FTitleLabel->Top() + FTitleLabel->Height() + 10;
+    FSeparator = new TShape(this);
+    FSeparator->SetName("shpSeparator");
+    FSeparator->SetParent(this);
+    FSeparator->Pen()->SetColor(FFrameColor);
+    RelayFlatTitle();
+    FSeparator->SetAnchors({akLeft, akTop, akRight});
+}
+
+void TfrmMsgBox::RelayFlatTitle() {
+    if (FTitleLabel == nullptr)
+        return;
+    if (!FTitleLabel->AutoSize())
+        FTitleLabel->SetWidth(ClientWidth() - 2 * FTitleLabel->Left());
+    FSeparator->SetBounds(FFrameShape->Left() + 1, FTitleLabel->Top() + FTitleLabel->Height() + 3,
+                          FFrameShape->Width() - 2, 1);
+}
+
+void TfrmMsgBox::FlatActivated(bool Active) {
+    const TColor pen = Active ? FFrameColor : CL_FLATFORMFRAMES(false);
+    FFrameShape->Pen()->SetColor(pen);
+    FSeparator->Pen()->SetColor(pen);
+    FTitleLabel->Font()->SetColor(Active ? clWindowText : clGrayText);
+    FTitleLabel->SetShadowPos(Active ? spNone : spRightBottom);
 }
 
 TfrmMsgBox::~TfrmMsgBox() = default;
@@ -476,6 +553,8 @@ void TfrmMsgBox::BuildPicture(int32_t& X, int32_t& Y, int32_t& W, int32_t& H) {
     }
     X = 55;
     FPicture->SetTop(Y);
+    if (FFlat)
+        DragFormBy(FPicture);
     if (IsThemedMsg())
         H += 10;
 }
@@ -542,8 +621,17 @@ void TfrmMsgBox::CreateParams(TCreateParams& Params) {
 }
 
 void TfrmMsgBox::PaintBox(TObject*) {
-    if (FBanner)
+    const TRect client = ClientRect();
+    if (FBanner) {
         Canvas()->Draw(0, 0, FBanner.get());
+        GradientFillRect(Canvas(), 0, FBanner->Height(), client.Right, client.Bottom, Color(), 0xD9B785, 0);
+    }
+    if (FDesktop && FNoteColors.Gradient)
+        GradientFillRect(Canvas(), client.Left, client.Top, client.Right, client.Bottom, FNoteColors.Top,
+                         FNoteColors.Bottom, 0);
+    else if (FFlat && !FDesktop)
+        GradientFillRect(Canvas(), client.Left, client.Top, client.Right, client.Bottom, clWhite,
+                         NewColor(clBtnFace, 64), 0);
     if (IsThemedMsg() && FBandHeight > 0)
         PaintVistaThemeDialog(Canvas(), ClientRect(), FBandHeight);
 }
@@ -555,9 +643,89 @@ void TfrmMsgBox::HelpClick(TObject*) {
         SetModalResult(mrMsgHelp);
 }
 
-void TfrmMsgBox::CloseNote(TObject*) {
-    FNoteTimer->SetEnabled(false);
-    SetModalResult(mrCancel);
+void TfrmMsgBox::CreateWnd() {
+    TForm::CreateWnd();
+    GreySystemClose(this);
+}
+
+// ---- The desktop note's fades -------------------------------------------------------
+//
+// Every step runs on a delayed call or timer bound to the box: freeing the box cancels
+// them, and a box that has closed (FClosed) or is fading out ignores a late step.
+
+void TfrmMsgBox::DoShow() {
+    TForm::DoShow();
+    if (!FDesktop || FClosing)
+        return;
+    SetAlphaBlendValue(0);
+    SetAlphaBlend(true);
+    ExecuteTimerDelayed(
+        1, [this](TkxSelfReleasingTimerContainer*, bool& Done) { FadeInStep(Done); }, this);
+}
+
+void TfrmMsgBox::FadeInStep(bool& Done) {
+    Done = FClosed || FClosing;
+    if (Done)
+        return;
+    const int32_t value = AlphaBlendValue() + 10;
+    SetAlphaBlendValue(value >= 246 ? 255 : uint8_t(value));
+    Done = AlphaBlendValue() == 255;
+    if (Done && FButtons.empty())
+        ExecuteTimerDelayed(uint32_t(std::max(1, FDisplayTime)), [this] { DisplayTimeOver(); }, this);
+}
+
+void TfrmMsgBox::DisplayTimeOver() {
+    if (FClosed || FClosing)
+        return;
+    FClosing = true;
+    ExecuteTimerDelayed(
+        1, [this](TkxSelfReleasingTimerContainer*, bool& Done) { FadeOutStep(Done); }, this);
+}
+
+void TfrmMsgBox::FadeOutStep(bool& Done) {
+    // Escape during this fade switches to the 30 ms one.
+    Done = FClosed || FFadeOutTimer->Enabled();
+    if (Done)
+        return;
+    const int32_t value = AlphaBlendValue() - 10;
+    SetAlphaBlendValue(value < 10 ? 0 : uint8_t(value));
+    Done = AlphaBlendValue() == 0;
+    if (Done) {
+        FCloseAllowed = true;
+        SetModalResult(mrCancel);
+    }
+}
+
+void TfrmMsgBox::StartFadeOut() {
+    FClosing = true;
+    FFadeOutTimer->SetEnabled(true);
+}
+
+void TfrmMsgBox::FadeOutTick() {
+    if (FClosed) {
+        FFadeOutTimer->SetEnabled(false);
+        return;
+    }
+    if (AlphaBlendValue() > 10)
+        SetAlphaBlendValue(uint8_t(AlphaBlendValue() - 10));
+    if (AlphaBlendValue() <= 10) {
+        FFadeOutTimer->SetEnabled(false);
+        FCloseAllowed = true;
+        SetModalResult(FCloseResult);
+    }
+}
+
+bool TfrmMsgBox::CloseQuery() {
+    if (!FDesktop || FCloseAllowed || !Visible())
+        return TForm::CloseQuery();
+    // The first close starts the fade-out, which completes it with that close's result;
+    // later ones (a second click, Escape again) wait for the same end.
+    if (!FFadeOutTimer->Enabled()) {
+        if (FCloseResult == mrNone)
+            FCloseResult = ModalResult();
+        StartFadeOut();
+    }
+    return false;
 }
 
 bool TfrmMsgBox::DetailsShown() const {
@@ -691,8 +859,6 @@ void TfrmMsgBox::KeyDown(uint16_t& Key, TShiftState Shift) {
 }
 
 int32_t TfrmMsgBox::Execute(bool Fade) {
-    if (FNoteTimer != nullptr)
-        FNoteTimer->SetEnabled(true);
     if (Fade) {
         // The idle fade: after 20 s without mouse movement the box turns half transparent,
         // the next movement makes it opaque again for another 5 s.
@@ -718,11 +884,13 @@ int32_t TfrmMsgBox::Execute(bool Fade) {
         result = ShowModal();
     } catch (...) {
         std::erase(OpenBoxes(), this);
+        FClosed = true;
         throw;
     }
     std::erase(OpenBoxes(), this);
-    if (FNoteTimer != nullptr)
-        FNoteTimer->SetEnabled(false);
+    FClosed = true;
+    if (FFadeOutTimer != nullptr)
+        FFadeOutTimer->SetEnabled(false);
     if (FFadeTimer != nullptr)
         FFadeTimer->SetEnabled(false);
     return result;

@@ -5,6 +5,8 @@
 #include "controls/kxButtons.h"
 #include "controls/kxCheckBox.h"
 #include "controls/kxDialogStr.h"
+#include "controls/kxExtCtrls.h"
+#include "controls/kxLabels.h"
 #include "controls/kxRes.h"
 #include "tests/fixtures/gui/GuiHarness.h"
 #include "tests/fixtures/gui/ManualTimerClock.h"
@@ -12,10 +14,15 @@
 #include "Runtime/kxMsgHook.h"
 #include "platform/vcl/Clipbrd.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Messages.h"
 #include "platform/win/User.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QTimer>
+
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -209,6 +216,117 @@ TEST(MsgBoxForm, TheLooksFollowTheFlagsAndTheRelease) {
     EXPECT_EQ(Box(0x0)->ButtonBandHeight(), 0);
 }
 
+// ---- The flat look ------------------------------------------------------------------
+
+struct NoteColorCase {
+    const char* Name;
+    uint32_t Flags;
+    uint8_t Scheme;
+    vcl::TColor Frame;
+    bool Gradient;
+    vcl::TColor Top;
+    vcl::TColor Bottom;
+};
+void PrintTo(const NoteColorCase& Case, std::ostream* Out) {
+    *Out << Case.Name;
+}
+
+class NoteColors : public ::testing::TestWithParam<NoteColorCase> {};
+
+TEST_P(NoteColors, TheAlertFlagOrTheSchemeGivesFrameAndGradient) {
+    const NoteColorCase& c = GetParam();
+    const TkxNoteColors colors = DesktopNoteColors(c.Flags, c.Scheme);
+    EXPECT_EQ(colors.Frame, c.Frame);
+    EXPECT_EQ(colors.Gradient, c.Gradient);
+    if (c.Gradient) {
+        EXPECT_EQ(colors.Top, c.Top);
+        EXPECT_EQ(colors.Bottom, c.Bottom);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NoteColors,
+    ::testing::Values(NoteColorCase{"AlertBeforeAnyScheme", MB_ALERTMSG, 5, 0x0000FF, true, 0xDFDFFF, 0x8282FF},
+                      NoteColorCase{"LunaBlue", 0, 1, 0x800000, true, 0xFBEADD, 0xF1B98F},
+                      NoteColorCase{"LunaOlive", 0, 2, 0x385D3F, true, 0xD9F5F0, 0x91C6B7},
+                      NoteColorCase{"LunaSilver", 0, 3, 0x6F4B4B, true, 0xF7F3F3, 0xCDBABB},
+                      NoteColorCase{"Aero", 0, 4, 0xEBD8A8, true, 0xFEFDFC, 0xF6E6E1},
+                      NoteColorCase{"Aero7", 0, 5, 0xCEA27D, true, 0xFEFDFC, 0xF6E6E1},
+                      NoteColorCase{"Classic", 0, 0, CL_FLATFORMFRAMES(true), false, 0, 0}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+// Takes the system commands itself instead of handing them to the window manager.
+class RecordingBox : public TfrmMsgBox {
+public:
+    using TfrmMsgBox::TfrmMsgBox;
+    void Dispatch(vcl::TMessage& Message) override {
+        if (Message.Msg == win::WM_SYSCOMMAND)
+            Commands.push_back(Message.WParam);
+        else
+            TfrmMsgBox::Dispatch(Message);
+    }
+    std::vector<win::WPARAM> Commands;
+};
+
+TEST(MsgBoxFlat, TitleFrameAndSeparatorFollowTheWidthAndTheTitleDrags) {
+    TLookProfile look(releases::Win7, false);
+    RecordingBox box(0, "Hinweis", "", "Ein flacher Hinweis", "", MB_FLATMSG, -1, -1, 0, 5000);
+    EXPECT_EQ(box.BorderStyle(), vcl::bsNone);
+    EXPECT_EQ(box.BorderWidth(), 1);
+    TkxLabel* title = box.TitleLabel();
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->Caption(), "Hinweis");
+    EXPECT_EQ(title->Left(), 10);
+    EXPECT_EQ(title->Top(), 4);
+    EXPECT_EQ(title->Width(), box.ClientWidth() - 20);
+    EXPECT_TRUE(title->Font()->Style().Contains(vcl::fsBold));
+    ASSERT_NE(box.FrameShape(), nullptr);
+    EXPECT_EQ(box.FrameShape()->Align(), vcl::alClient);
+    EXPECT_EQ(box.FrameShape()->Pen()->Color(), box.FrameColor());
+    vcl::TShape* separator = box.SeparatorShape();
+    EXPECT_EQ(separator->Top(), title->Top() + title->Height() + 3);
+    EXPECT_EQ(separator->Height(), 1);
+    EXPECT_EQ(separator->Width(), box.FrameShape()->Width() - 2);
+    guitest::ShowAndActivate(&box);
+    box.SetClientWidth(box.ClientWidth() + 60);
+    guitest::ProcessEvents();
+    EXPECT_EQ(title->Width(), box.ClientWidth() - 20);
+    EXPECT_EQ(separator->Width(), box.FrameShape()->Width() - 2);
+    guitest::MousePress(title, 3, 3);
+    guitest::MouseRelease(title, 3, 3);
+    EXPECT_EQ(box.Commands, std::vector<win::WPARAM>{win::SC_MOVE + 2});
+}
+
+TEST(MsgBoxFlat, AnInactiveApplicationGreysTheTitleAndTheFrame) {
+    TLookProfile look(releases::Win7, false);
+    auto box = Box(MB_FLATMSG);
+    vcl::TApplicationEvents* events = nullptr;
+    for (int32_t i = 0; i < box->ComponentCount(); ++i)
+        if (auto* e = dynamic_cast<vcl::TApplicationEvents*>(box->Components(i)))
+            events = e;
+    ASSERT_NE(events, nullptr);
+    events->OnDeactivate(events);
+    EXPECT_EQ(box->FrameShape()->Pen()->Color(), CL_FLATFORMFRAMES(false));
+    EXPECT_EQ(box->SeparatorShape()->Pen()->Color(), CL_FLATFORMFRAMES(false));
+    EXPECT_EQ(box->TitleLabel()->Font()->Color(), vcl::clGrayText);
+    EXPECT_EQ(box->TitleLabel()->ShadowPos(), spRightBottom);
+    events->OnActivate(events);
+    EXPECT_EQ(box->FrameShape()->Pen()->Color(), box->FrameColor());
+    EXPECT_EQ(box->TitleLabel()->Font()->Color(), vcl::clWindowText);
+    EXPECT_EQ(box->TitleLabel()->ShadowPos(), spNone);
+}
+
+TEST(MsgBoxFlat, EveryBoxGreysItsCloseItemAndOnlyTheFlatOnesHaveATitleLabel) {
+    TLookProfile look(releases::Win7, false);
+    auto box = Box(0x4);
+    EXPECT_FALSE(win::IsSystemCloseEnabled(box->Handle()));
+    EXPECT_EQ(box->TitleLabel(), nullptr);
+    EXPECT_EQ(box->BorderWidth(), 0);
+    auto note = Box(0x200004F);
+    EXPECT_NE(note->TitleLabel(), nullptr);
+    EXPECT_FALSE(win::IsSystemCloseEnabled(note->Handle()));
+}
+
 // ---- Copies -------------------------------------------------------------------------
 
 TEST(MsgBoxCopies, TheReportOfAYesNoBoxHasSevenLines) {
@@ -317,7 +435,7 @@ TEST_F(MsgBoxRuns, ABoxWithoutButtonsClosesWithEscape) {
     EXPECT_EQ(MsgBox("Nur Text", 0xF), 2);
 }
 
-TEST_F(MsgBoxRuns, ADesktopNoteClosesItselfAfterItsDisplayTime) {
+TEST_F(MsgBoxRuns, ADesktopNoteFadesInStaysItsDisplayTimeAndFadesOut) {
     guitest::TManualTime time;
     guitest::AnswerNextModal([&](vcl::TCustomForm* Form) {
         auto* box = dynamic_cast<TfrmMsgBox*>(Form);
@@ -325,11 +443,114 @@ TEST_F(MsgBoxRuns, ADesktopNoteClosesItselfAfterItsDisplayTime) {
         const vcl::TRect work = vcl::Screen->WorkAreaRect();
         EXPECT_EQ(box->Left() + box->Width(), work.Right);
         EXPECT_EQ(box->Top() + box->Height(), work.Bottom);
-        time.Advance(4999);
-        EXPECT_TRUE(box->Visible());
+        EXPECT_TRUE(box->AlphaBlend());
+        EXPECT_EQ(box->AlphaBlendValue(), 0);
         time.Advance(1);
+        EXPECT_EQ(box->AlphaBlendValue(), 10);
+        time.Advance(24);
+        EXPECT_EQ(box->AlphaBlendValue(), 255);
+        time.Advance(4999);
+        EXPECT_EQ(box->AlphaBlendValue(), 255);
+        EXPECT_FALSE(box->Closing());
+        time.Advance(2);
+        EXPECT_TRUE(box->Closing());
+        EXPECT_EQ(box->AlphaBlendValue(), 245);
+        EXPECT_EQ(box->ModalResult(), vcl::mrNone);
+        time.Advance(25);
+        EXPECT_EQ(box->AlphaBlendValue(), 0);
+        EXPECT_EQ(box->ModalResult(), vcl::mrCancel);
     });
     EXPECT_EQ(MsgBox("Neue Nachricht", 0x200004F), 2);
+}
+
+class NoteFades : public MsgBoxRuns {
+protected:
+    // Runs the box modally: Start inside the loop, then Step ms per turn until it closed.
+    int32_t Run(TfrmMsgBox* Box, std::function<void()> Start, uint64_t Step, std::function<void(int)> Each) {
+        guitest::AnswerNextModal([=, this](vcl::TCustomForm*) {
+            Start();
+            Turn(Box, Step, Each);
+        });
+        const int32_t result = Box->Execute(false);
+        guitest::ProcessEvents();
+        return result;
+    }
+    void Turn(TfrmMsgBox* Box, uint64_t Step, std::function<void(int)> Each) {
+        QTimer::singleShot(0, qApp, [=, this] {
+            if (!Box->Visible())
+                return;
+            if (Each)
+                Each(int(Seen.size()));
+            Time.Advance(Step);
+            Seen.push_back(Box->AlphaBlendValue());
+            Turn(Box, Step, Each);
+        });
+    }
+    guitest::TManualTime Time;
+    std::vector<int> Seen;
+};
+
+// Every step of the sequence lowers the opacity by 10 (or to the end value).
+void ExpectFadesDownInTens(const std::vector<int>& Seen) {
+    ASSERT_FALSE(Seen.empty());
+    for (size_t i = 1; i < Seen.size(); ++i) {
+        if (Seen[i] != Seen[i - 1]) {
+            EXPECT_EQ(Seen[i], Seen[i - 1] - 10) << "step " << i;
+        }
+    }
+    EXPECT_LE(Seen.back(), 10);
+}
+
+TEST_F(NoteFades, EscapeEndsANoteEarlyWithTheSlowFadeAndClosesItOnce) {
+    auto box = Box(0x200004F);
+    int closes = 0;
+    box->OnClose = [&](vcl::TObject*, vcl::TCloseAction&) { ++closes; };
+    const int32_t result = Run(
+        box.get(),
+        [&] {
+            Time.Advance(30);
+            EXPECT_EQ(box->AlphaBlendValue(), 255);
+            Press(box.get(), Qt::Key_Escape);
+        },
+        30,
+        [&](int Turn) {
+            if (Turn == 2)
+                guitest::KeyClick(Qt::Key_Escape);
+        });
+    EXPECT_EQ(result, 2);
+    EXPECT_EQ(closes, 1);
+    ExpectFadesDownInTens(Seen);
+    EXPECT_GE(Seen.size(), 24u);
+}
+
+TEST_F(NoteFades, AnAlertNoteWithAButtonIsRedSoundsAndFadesOutOnItsClick) {
+    guitest::ScopedSoundRecorder sound;
+    auto box = Box(0x2100010);
+    EXPECT_EQ(box->FrameColor(), vcl::TColor(0x0000FF));
+    ASSERT_EQ(box->Buttons().size(), 1u);
+    ASSERT_FALSE(sound.Sink.Entries.empty());
+    EXPECT_EQ(sound.Sink.Entries[0].Type, win::MB_ICONERROR);
+    int closes = 0;
+    box->OnClose = [&](vcl::TObject*, vcl::TCloseAction&) { ++closes; };
+    const int32_t result = Run(
+        box.get(),
+        [&] {
+            Time.Advance(10);
+            EXPECT_EQ(box->AlphaBlendValue(), 100);
+            box->Buttons()[0]->Click();
+        },
+        30,
+        [&](int Turn) {
+            if (Turn == 1) {
+                EXPECT_TRUE(box->Closing());
+                box->Buttons()[0]->Click();
+            }
+        });
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(closes, 1);
+    // The fade-out starts where the fade-in stopped.
+    ExpectFadesDownInTens(Seen);
+    EXPECT_LE(Seen.front(), 100);
 }
 
 TEST_F(MsgBoxRuns, TheRuntimesBoxIsTheRealBoxOnceTheUnitHasStarted) {
@@ -359,6 +580,48 @@ TEST_F(MsgBoxRuns, TheGuardOpensNoSecondBoxWhileOneIsOpen) {
 TEST_F(MsgBoxRuns, AFormatErrorRaisesBeforeAnyBoxIsBuilt) {
     EXPECT_THROW(MsgBox("%d Dateien", {"viele"}, 0), vcl::EConvertError);
     EXPECT_EQ(guitest::PendingAnswers(), 0u);
+}
+
+// Boxes freed while their fades or display time are still pending: nothing reaches them
+// later (run under AddressSanitizer).
+TEST_F(NoteFades, NoFadeReachesABoxThatClosedOrWasFreed) {
+    {
+        auto box = Box(0x200004F);
+        box->Show();
+        Time.Advance(5);
+    }
+    Time.Advance(10000);
+    {
+        auto box = Box(0x200004F);
+        box->Show();
+        Time.Advance(100);
+        EXPECT_EQ(box->AlphaBlendValue(), 255);
+    }
+    Time.Advance(10000);
+    {
+        auto box = Box(0x2000010);
+        box->Show();
+        Time.Advance(40);
+        box->SetModalResult(vcl::mrOk);
+        EXPECT_FALSE(box->CloseQuery());
+        EXPECT_TRUE(box->Closing());
+        Time.Advance(60);
+    }
+    Time.Advance(10000);
+    // Closed early, its display time still pending, and kept: the late call does nothing.
+    auto kept = Box(0x200004F);
+    const int32_t result = Run(
+        kept.get(),
+        [&] {
+            Time.Advance(30);
+            Press(kept.get(), Qt::Key_Escape);
+        },
+        30, nullptr);
+    EXPECT_EQ(result, 2);
+    const uint8_t value = kept->AlphaBlendValue();
+    Time.Advance(20000);
+    EXPECT_EQ(kept->AlphaBlendValue(), value);
+    EXPECT_FALSE(kept->Visible());
 }
 
 } // namespace
