@@ -515,6 +515,8 @@ TkxNoteColors DesktopNoteColors(uint32_t Flags, uint8_t Scheme);
 
 class TkxCheckBox;
 class TkxDialogExpandButton;
+class TkxScrollBox;
+class TkxSizer;
 class TkxLabel;
 class TkxHtmlLabel;
 class TkxButton;
@@ -562,6 +564,9 @@ public:
     vcl::TShape* SeparatorShape() const { return FSeparator; }
     // A desktop note's fade-out runs: the close waits for its end.
     bool Closing() const { return FClosing; }
+    // Present when the text is larger than the work area.
+    TkxScrollBox* ScrollBox() const { return FScrollBox; }
+    TkxSizer* Sizer() const { return FSizer; }
 
     // A desktop note's close waits for its fade-out.
     bool CloseQuery() override;
@@ -574,6 +579,7 @@ protected:
 
 private:
     void BuildFlatLook(int32_t& Y);
+    void BuildScrollBox(int32_t X, int32_t Y, int32_t& W, int32_t& H, const vcl::TRect& Rect);
     void FlatActivated(bool Active);
     void RelayFlatTitle();
     void BuildPicture(int32_t& X, int32_t& Y, int32_t& W, int32_t& H);
@@ -618,6 +624,8 @@ private:
     vcl::TShape* FFrameShape = nullptr;
     vcl::TShape* FSeparator = nullptr;
     vcl::TApplicationEvents* FAppEvents = nullptr;
+    TkxScrollBox* FScrollBox = nullptr;
+    TkxSizer* FSizer = nullptr;
     // The 30 ms fade-out of closing; FCloseResult is the result the close completes with.
     vcl::TTimer* FFadeOutTimer = nullptr;
     bool FClosing = false;

@@ -380,7 +380,12 @@ TfrmMsgBox::TfrmMsgBox(win::HWND Owner, const std::string& Caption, const std::s
         FDetailsLabel->SetVisible(false);
         if (hidden)
             FDetailsLabel->SetTag(1);
+        rect.Right = std::max(rect.Right, rect.Left + FDetailsLabel->Width());
     }
+
+    // 10. A text beyond the work area scrolls in a box that grows with the form.
+    if (FTextLabel != nullptr)
+        BuildScrollBox(X, Y, W, H, rect);
 
     // 11. to 16. The buttons, the never-show box and the expander.
     int32_t BY = H - 27 + (FVista ? 2 : 0) - (FFlat ? 2 : 0);
@@ -438,8 +443,15 @@ TfrmMsgBox::TfrmMsgBox(win::HWND Owner, const std::string& Caption, const std::s
             FNeverShowAgain->SetStyle(5);
         FNeverShowAgain->SetTabOrder(6000);
     }
-    if (FExpandButton != nullptr)
+    // Anchored once the form has its size: before, they would follow its shrinking.
+    for (TkxButton* button : FButtons)
+        button->SetAnchors({akRight, akBottom});
+    if (FScrollBox != nullptr)
+        FScrollBox->SetAnchors({akLeft, akTop, akRight, akBottom});
+    if (FExpandButton != nullptr) {
+        FExpandButton->SetAnchors({akLeft, akBottom});
         FExpandButton->SetTabOrder(5000);
+    }
     // 19.
     if ((Flags & MB_ALERTMSG) != 0)
         MsgBeep(Flags);
@@ -473,6 +485,41 @@ TkxNoteColors DesktopNoteColors(uint32_t Flags, uint8_t Scheme) {
     default:
         return {CL_FLATFORMFRAMES(true), false, clNone, clNone};
     }
+}
+
+void TfrmMsgBox::BuildScrollBox(int32_t X, int32_t Y, int32_t& W, int32_t& H, const TRect& Rect) {
+    const TRect work = Screen != nullptr ? Screen->WorkAreaRect() : TRect{0, 0, 1024, 768};
+    if (Rect.Bottom <= work.Height() && Rect.Right <= work.Width())
+        return;
+    const int32_t limited = std::min(W, work.Width() - 20);
+    W = limited < W ? limited : W + 17;
+    H = std::min(H, work.Height() - 70);
+    FScrollBox = new TkxScrollBox(this);
+    FScrollBox->SetName("sbxText");
+    FScrollBox->SetParent(this);
+    FScrollBox->SetBounds(X, Y, W - X - 10, H - Y - (FVista ? 37 : 32));
+    FScrollBox->SetAutoScroll(true);
+    FTextLabel->SetParent(FScrollBox);
+    FTextLabel->SetBounds(0, 0, FTextLabel->Width(), FTextLabel->Height());
+    if (FColumnLabel != nullptr) {
+        FColumnLabel->SetParent(FScrollBox);
+        FColumnLabel->SetBounds(FTextLabel->Width(), 0, FColumnLabel->Width(), FColumnLabel->Height());
+    }
+    if (FDetailsLabel != nullptr) {
+        FDetailsLabel->SetParent(FScrollBox);
+        FDetailsLabel->SetLeft(0);
+        FDetailsLabel->SetTop(FTextLabel->Height() + Canvas()->TextHeight("Wg"));
+    }
+    OnMouseWheel = [this](TObject*, TShiftState Shift, int32_t WheelDelta, TPoint, bool& Handled) {
+        Handled = true;
+        const UINT message = Shift.Contains(ssShift) ? win::WM_HSCROLL : win::WM_VSCROLL;
+        const win::WPARAM request = WheelDelta < 0 ? win::SB_LINEDOWN : win::SB_LINEUP;
+        for (int32_t i = 0; i < Mouse()->WheelScrollLines(); ++i)
+            FScrollBox->Perform(message, request, 0);
+        FScrollBox->Perform(message, win::SB_ENDSCROLL, 0);
+    };
+    FSizer = new TkxSizer(this);
+    FSizer->SetParent(this);
 }
 
 void TfrmMsgBox::BuildFlatLook(int32_t& Y) {
@@ -596,7 +643,6 @@ void TfrmMsgBox::BuildButtons(int32_t BY, int32_t& W, int32_t& H) {
         button->SetDefault(i == 0 && row[i].Default);
         // Escape presses one button only (see MsgBoxEscapeIndex).
         button->SetCancel(int32_t(i) == escape);
-        button->SetAnchors({akRight, akBottom});
         if (row.size() == 1 && (FFlags & MB_BUTTONSETMASK) != MB_NOBUTTONS)
             button->SetTabStop(ownTabStop);
         if (help && i + 1 == row.size()) {
@@ -739,10 +785,12 @@ void TfrmMsgBox::ShowDetails(bool Show) {
     FDetailsLabel->SetVisible(Show);
     if (Show) {
         SetClientHeight(ClientHeight() + height);
-        SetClientWidth(std::max(ClientWidth(), FDetailsLabel->Left() + FDetailsLabel->Width() + 10));
+        if (FScrollBox == nullptr)
+            SetClientWidth(std::max(ClientWidth(), FDetailsLabel->Left() + FDetailsLabel->Width() + 10));
     } else {
         SetClientHeight(ClientHeight() - height);
-        SetClientWidth(FMinWidth);
+        if (FScrollBox == nullptr)
+            SetClientWidth(FMinWidth);
     }
     if (FExpandButton != nullptr && FExpandButton->Checked() != Show)
         FExpandButton->SetChecked(Show);

@@ -204,6 +204,20 @@ TEST(MsgBoxForm, AnIconOf70ShowsNoPictureAndTheTextStartsAtTheMargin) {
     FinalizeKxRes();
 }
 
+TEST(MsgBoxForm, TheButtonRowIsCentredOrInTheVistaLookRightAligned) {
+    {
+        TLookProfile look(releases::WinXP, false);
+        auto box = Box(0x4, "Weiter?");
+        ASSERT_EQ(box->ClientWidth(), 250);
+        EXPECT_EQ(box->Buttons()[0]->Left(), (250 - (2 * 75 + 6)) / 2);
+        EXPECT_EQ(box->Buttons()[1]->Left(), box->Buttons()[0]->Left() + 81);
+    }
+    TLookProfile look(releases::Win7, false);
+    auto box = Box(0x4, "Weiter?");
+    EXPECT_EQ(box->Buttons()[0]->Left(), box->ClientWidth() - (2 * 75 + 6) - 10);
+    EXPECT_EQ(box->Buttons()[1]->Top(), box->ClientHeight() - 27 + 2);
+}
+
 TEST(MsgBoxForm, TheLooksFollowTheFlagsAndTheRelease) {
     TLookProfile look(releases::Win7, false);
     EXPECT_TRUE(Box(0x0)->IsVistaMsg());
@@ -325,6 +339,52 @@ TEST(MsgBoxFlat, EveryBoxGreysItsCloseItemAndOnlyTheFlatOnesHaveATitleLabel) {
     auto note = Box(0x200004F);
     EXPECT_NE(note->TitleLabel(), nullptr);
     EXPECT_FALSE(win::IsSystemCloseEnabled(note->Handle()));
+}
+
+// ---- Texts beyond the work area ------------------------------------------------------
+
+std::string ManyLines(int Count) {
+    std::string text;
+    for (int i = 1; i <= Count; ++i)
+        text += "Zeile " + std::to_string(i) + "\r\n";
+    return text;
+}
+
+TEST(MsgBoxScrolling, ATallTextScrollsInABoxOfTheWorkAreasHeightAndTheWheelMovesIt) {
+    TLookProfile look(releases::Win7, false);
+    auto box = Box(0x0, ManyLines(120), "Protokoll", "", "Stapel");
+    const vcl::TRect work = vcl::Screen->WorkAreaRect();
+    ASSERT_NE(box->ScrollBox(), nullptr);
+    ASSERT_NE(box->Sizer(), nullptr);
+    EXPECT_EQ(box->ClientHeight(), work.Height() - 70);
+    EXPECT_LT(box->Height(), work.Height());
+    EXPECT_EQ(box->ScrollBox()->Height(), box->ClientHeight() - 10 - 37);
+    EXPECT_TRUE(box->ScrollBox()->AutoScroll());
+    // The Vista look's row stands right, the details unfold inside the scroll box.
+    EXPECT_EQ(box->Buttons()[0]->Left(), box->ClientWidth() - 85);
+    const int32_t width = box->ClientWidth();
+    box->ShowDetails(true);
+    EXPECT_EQ(box->ClientWidth(), width);
+    box->ShowDetails(false);
+    guitest::ShowAndActivate(box.get());
+    vcl::TControlScrollBar* bar = box->ScrollBox()->VertScrollBar();
+    ASSERT_GT(bar->Range(), box->ScrollBox()->ClientHeight());
+    EXPECT_EQ(bar->Position(), 0);
+    box->Buttons()[0]->Perform(win::WM_MOUSEWHEEL, win::MAKEWPARAM(0, uint16_t(-120)), 0);
+    const int32_t down = bar->Position();
+    EXPECT_GT(down, 0);
+    box->Buttons()[0]->Perform(win::WM_MOUSEWHEEL, win::MAKEWPARAM(0, uint16_t(-120)), 0);
+    EXPECT_EQ(bar->Position(), 2 * down);
+    box->Buttons()[0]->Perform(win::WM_MOUSEWHEEL, win::MAKEWPARAM(0, 120), 0);
+    EXPECT_EQ(bar->Position(), down);
+}
+
+TEST(MsgBoxScrolling, AShortTextHasNoScrollBoxAndTheWheelIsLeftAlone) {
+    TLookProfile look(releases::Win7, false);
+    auto box = Box(0x0, ManyLines(5));
+    EXPECT_EQ(box->ScrollBox(), nullptr);
+    EXPECT_EQ(box->Sizer(), nullptr);
+    EXPECT_FALSE(box->OnMouseWheel);
 }
 
 // ---- Copies -------------------------------------------------------------------------
