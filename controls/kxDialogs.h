@@ -530,7 +530,7 @@ public:
     ~TfrmMsgBox() override;
 
     // The modal result; with Fade the box fades to 50 of 255 after 20 s without mouse
-    // movement over it and comes back at the next movement.
+    // movement over it and comes back at the next movement (for 5 s, then again).
     int32_t Execute(bool Fade);
     virtual void SetMouseMoveHandler(vcl::TMouseMoveEvent Handler);
 
@@ -593,6 +593,8 @@ private:
     void FadeOutStep(bool& Done);
     void StartFadeOut();
     void FadeOutTick();
+    void ArmIdleFade(uint32_t Delay);
+    void IdleMoved();
 
     win::HWND FOwnerWnd;
     uint32_t FFlags;
@@ -617,7 +619,7 @@ private:
     TkxCheckBox* FNeverShowAgain = nullptr;
     TkxDialogExpandButton* FExpandButton = nullptr;
     std::vector<TkxButton*> FButtons;
-    vcl::TTimer* FFadeTimer = nullptr;
+    uint32_t FIdleArming = 0;
     vcl::TColor FFrameColor = vcl::clBlack;
     TkxNoteColors FNoteColors{};
     TkxLabel* FTitleLabel = nullptr;

@@ -907,25 +907,8 @@ void TfrmMsgBox::KeyDown(uint16_t& Key, TShiftState Shift) {
 }
 
 int32_t TfrmMsgBox::Execute(bool Fade) {
-    if (Fade) {
-        // The idle fade: after 20 s without mouse movement the box turns half transparent,
-        // the next movement makes it opaque again for another 5 s.
-        FFadeTimer = new TTimer(this);
-        FFadeTimer->SetInterval(20000);
-        FFadeTimer->OnTimer = [this](TObject*) {
-            FFadeTimer->SetEnabled(false);
-            SetAlphaBlend(true);
-            SetAlphaBlendValue(50);
-            SetMouseMoveHandler([this](TObject*, TShiftState, int32_t, int32_t) {
-                SetMouseMoveHandler(nullptr);
-                SetAlphaBlendValue(255);
-                SetAlphaBlend(false);
-                FFadeTimer->SetInterval(5000);
-                FFadeTimer->SetEnabled(true);
-            });
-        };
-        FFadeTimer->SetEnabled(true);
-    }
+    if (Fade)
+        ArmIdleFade(20000);
     OpenBoxes().push_back(this);
     int32_t result = 0;
     try {
@@ -939,9 +922,40 @@ int32_t TfrmMsgBox::Execute(bool Fade) {
     FClosed = true;
     if (FFadeOutTimer != nullptr)
         FFadeOutTimer->SetEnabled(false);
-    if (FFadeTimer != nullptr)
-        FFadeTimer->SetEnabled(false);
     return result;
+}
+
+// The idle fade: after the delay without mouse movement the box fades to 50 in steps of
+// 10 every 30 ms; the next movement makes it opaque again and re-arms the fade for 5 s.
+// Each arming has its own number, so that a step of an earlier one does nothing.
+void TfrmMsgBox::ArmIdleFade(uint32_t Delay) {
+    const uint32_t arming = ++FIdleArming;
+    ExecuteTimerDelayed(
+        Delay,
+        [this, arming] {
+            if (FClosed || arming != FIdleArming)
+                return;
+            SetAlphaBlend(true);
+            SetMouseMoveHandler([this](TObject*, TShiftState, int32_t, int32_t) { IdleMoved(); });
+            ExecuteTimerDelayed(
+                30,
+                [this, arming](TkxSelfReleasingTimerContainer*, bool& Done) {
+                    Done = FClosed || arming != FIdleArming;
+                    if (Done)
+                        return;
+                    SetAlphaBlendValue(uint8_t(std::max(50, AlphaBlendValue() - 10)));
+                    Done = AlphaBlendValue() == 50;
+                },
+                this);
+        },
+        this);
+}
+
+void TfrmMsgBox::IdleMoved() {
+    SetMouseMoveHandler(nullptr);
+    SetAlphaBlendValue(255);
+    SetAlphaBlend(false);
+    ArmIdleFade(5000);
 }
 
 // ---- Shared by the dialog forms -----------------------------------------------------

@@ -684,4 +684,31 @@ TEST_F(NoteFades, NoFadeReachesABoxThatClosedOrWasFreed) {
     EXPECT_FALSE(kept->Visible());
 }
 
+TEST_F(NoteFades, TheIdleFadeHalvesTheBoxUntilTheMouseMovesOverIt) {
+    auto box = Box(0x0, "Warte auf Antwort");
+    guitest::AnswerNextModal([&](vcl::TCustomForm* Form) {
+        guitest::ShowAndActivate(Form);
+        Time.Advance(19999);
+        EXPECT_FALSE(box->AlphaBlend());
+        Time.Advance(1);
+        EXPECT_TRUE(box->AlphaBlend());
+        Time.Advance(30);
+        EXPECT_EQ(box->AlphaBlendValue(), 245);
+        Time.Advance(30 * 30);
+        EXPECT_EQ(box->AlphaBlendValue(), 50);
+        guitest::MouseMove(box.get(), 20, 20);
+        EXPECT_FALSE(box->AlphaBlend());
+        EXPECT_EQ(box->AlphaBlendValue(), 255);
+        Time.Advance(4999);
+        EXPECT_FALSE(box->AlphaBlend());
+        Time.Advance(31);
+        EXPECT_EQ(box->AlphaBlendValue(), 245);
+        guitest::KeyClick(Qt::Key_Return);
+    });
+    EXPECT_EQ(box->Execute(true), 1);
+    const uint8_t value = box->AlphaBlendValue();
+    Time.Advance(60000);
+    EXPECT_EQ(box->AlphaBlendValue(), value);
+}
+
 } // namespace
