@@ -697,6 +697,7 @@ TEST_F(NoteFades, TheIdleFadeHalvesTheBoxUntilTheMouseMovesOverIt) {
         Time.Advance(30 * 30);
         EXPECT_EQ(box->AlphaBlendValue(), 50);
         guitest::MouseMove(box.get(), 20, 20);
+        guitest::MouseMoveAway(box.get());
         EXPECT_FALSE(box->AlphaBlend());
         EXPECT_EQ(box->AlphaBlendValue(), 255);
         Time.Advance(4999);
