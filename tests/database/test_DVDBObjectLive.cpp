@@ -6,6 +6,8 @@
 
 #include "Runtime/kxMsgHook.h"
 #include "database/DVDBGenerator.h"
+#include "database/kxVZBLConnection.h"
+#include "database/prgdataobj.h"
 #include "tests/database/DbProviders.h"
 #include "tests/database/TestObject.h"
 
@@ -146,6 +148,87 @@ TEST_P(LiveObject, ALaggingGeneratorIsRepairedFromTheHighestKey) {
     EXPECT_EQ(key, 4);
     EXPECT_EQ(One("select NAME from " + table + " where LFDNR=4"), "neu");
     EXPECT_EQ(GetDVDBGenerator(provider.get(), generator)->NextID(), 5);
+}
+
+TEST_P(LiveObject, APostErrorHandlerCanRetryTheWrite) {
+    Bind("E");
+    const int32_t key = AddRow("Meier");
+    ASSERT_TRUE(object->OpenLfdnr(key));
+    object->LockMode = lhRaise;
+    object->AutoTransaction = true;
+    int errors = 0;
+    object->ds->OnPostError = [&](vcl::TDataSet*, vcl::EDatabaseError&, vcl::TDataAction& action) {
+        ++errors;
+        raw->Rollback(); // the other writer lets go
+        action = vcl::daRetry;
+    };
+    object->Edit();
+    raw->Begin();
+    raw->ExecuteDirect("update " + table + " set ORT='x'");
+    object->ds->FieldByName("NAME")->SetAsString("nochmal");
+    object->Post();
+    EXPECT_EQ(errors, 1);
+    EXPECT_FALSE(provider->InTransaction());
+    EXPECT_EQ(One("select NAME from " + table), "nochmal");
+    object->ds->OnPostError = nullptr;
+}
+
+TEST_P(LiveObject, AFreshRecordDeletedBeforeItsPostWritesNothing) {
+    Bind("F");
+    AddRow("Meier");
+    object->Append();
+    object->ds->FieldByName("NAME")->SetAsString("nie");
+    object->ds->Delete();
+    EXPECT_EQ(One("select count(*) from " + table), "1");
+}
+
+TEST_P(LiveObject, FormatsAndPacketsFollowTheSettings) {
+    PrgData()->MengeFormat = "#,##0.00";
+    PrgData()->DateFormat = "dd.mm.yyyy";
+    PrgData()->DateTimeFormat = "dd.mm.yyyy hh:nn";
+    TProgramSettings settings(nullptr, TkxVersion{});
+    settings.PacketRecords = 5;
+    SetDVProgramSettings(&settings);
+    Bind("S");
+    auto* menge = dynamic_cast<vcl::TNumericField*>(object->ds->FieldByName("MENGE"));
+    ASSERT_NE(menge, nullptr);
+    EXPECT_EQ(menge->DisplayFormat(), "#,##0.00");
+    EXPECT_EQ(dynamic_cast<vcl::TSQLTimeStampField*>(object->ds->FieldByName("ANGELEGTAM"))->DisplayFormat(),
+              "dd.mm.yyyy");
+    EXPECT_EQ(dynamic_cast<vcl::TSQLTimeStampField*>(object->ds->FieldByName("GEAENDERTAM"))->DisplayFormat(),
+              "dd.mm.yyyy hh:nn");
+    if (object->ClientDataSet) {
+        EXPECT_TRUE(object->PacketLimited);
+        EXPECT_EQ(object->ClientDataSet->PacketRecords(), 20);
+        settings.PacketRecords = 0;
+        object->ResetState();
+        EXPECT_EQ(object->ClientDataSet->PacketRecords(), -1);
+    }
+    // Typed numbers lose the thousands separators of the settings.
+    object->OpenEmpty();
+    object->Append();
+    menge->SetEditText(" 1.234,5 ");
+    EXPECT_EQ(menge->AsString(), "1234,5");
+    object->Cancel();
+    SetDVProgramSettings(nullptr);
+}
+
+TEST_P(LiveObject, AFullPoolFreesTheObjectGivenBack) {
+    Bind("Q");
+    std::vector<TTestObject*> taken;
+    for (int i = 0; i < 51; ++i)
+        taken.push_back(Take(true));
+    EXPECT_EQ(LeakPoolCount(), 52);
+    for (TTestObject*& t : taken)
+        DropPool(t);
+    // Fifty wait in the pool; the last one went.
+    EXPECT_EQ(LeakPoolCount(), 1);
+    int pooled = 0;
+    while (vcl::TObject* o = query->TakeFromPool(0, true)) {
+        ++pooled;
+        delete o;
+    }
+    EXPECT_EQ(pooled, 50);
 }
 
 TEST_P(LiveObject, AKeyErrorTheRepairCannotCureIsRaisedAfterAFewRounds) {
