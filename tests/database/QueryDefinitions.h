@@ -3,6 +3,7 @@
 // designed tables, and a small address definition with a join add-on.
 #pragma once
 
+#include "database/DVDBTypes.h"
 #include "database/DVMetaData.h"
 #include "database/DVQuery.h"
 
@@ -19,6 +20,30 @@ struct FieldSpec {
     bool Time = false;
     const char* Alias = "";
 };
+
+// The data-set field a business object makes for a column of that kind.
+inline vcl::TField* MakeField(const FieldSpec& f) {
+    vcl::TField* field;
+    switch (f.Type) {
+    case dvftVarchar:
+        field = new vcl::TStringField(nullptr);
+        field->SetSize(f.Size);
+        break;
+    case dvftTimestamp:
+        field = new TDVSQLTimeStampField(nullptr);
+        break;
+    case dvftMemo:
+        field = new vcl::TMemoField(nullptr);
+        break;
+    case dvftDecimal:
+        field = new TDVFmtBcdField(nullptr);
+        field->SetSize(2);
+        break;
+    default:
+        field = new vcl::TIntegerField(nullptr);
+    }
+    return field;
+}
 
 inline TDVMetaTable* AddMetaTable(TDVMetaConnection& connection, const char* name, const std::vector<FieldSpec>& fields) {
     auto* table = new TDVMetaTable(nullptr, &connection);

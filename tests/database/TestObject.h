@@ -45,7 +45,7 @@ public:
                     continue;
                 for (const querytest::FieldSpec& spec : TableFields())
                     if (f->FieldName == spec.Name) {
-                        vcl::TField* field = Make(spec);
+                        vcl::TField* field = querytest::MakeField(spec);
                         field->SetFieldName(f->OutputName);
                         field->SetDataSet(ds);
                     }
@@ -64,26 +64,6 @@ private:
     TDVDBObject* New(bool readOnly) {
         return GetPoolObject<TTestObject>(Query, HasOwnProvider ? Provider : nullptr,
                                           HasOwnProvider ? Generator : nullptr, PoolIndex, readOnly);
-    }
-
-    vcl::TField* Make(const querytest::FieldSpec& spec) {
-        vcl::TField* field;
-        switch (spec.Type) {
-        case dvftVarchar:
-            field = new vcl::TStringField(nullptr);
-            field->SetSize(spec.Size);
-            break;
-        case dvftTimestamp:
-            field = new TDVSQLTimeStampField(nullptr);
-            break;
-        case dvftDecimal:
-            field = new TDVFmtBcdField(nullptr);
-            field->SetSize(2);
-            break;
-        default:
-            field = new vcl::TIntegerField(nullptr);
-        }
-        return field;
     }
 };
 

@@ -8,7 +8,7 @@
 #include "database/DVDBGenerator.h"
 #include "database/kxVZBLConnection.h"
 #include "database/prgdataobj.h"
-#include "tests/database/DbProviders.h"
+#include "tests/database/LiveDatabase.h"
 #include "tests/database/TestObject.h"
 
 #include <gtest/gtest.h>
@@ -23,34 +23,12 @@ using objecttest::TTestObject;
 
 namespace {
 
-std::string ColumnType(db::Dialect dialect, const querytest::FieldSpec& f) {
-    switch (f.Type) {
-    case dvftVarchar:
-        return "varchar(" + std::to_string(f.Size) + ")";
-    case dvftTimestamp:
-        return dbtest::SqlType(dialect, "timestamp");
-    case dvftDecimal:
-        return "decimal(15,2)";
-    default:
-        return "integer";
-    }
-}
-
-class LiveObject : public testing::TestWithParam<std::tuple<Server, Family>> {
+class LiveObject : public dbtest::LiveDatabase {
 protected:
     void SetUp() override {
-        const auto [server, family] = GetParam();
-        std::string why;
-        bool broken = false;
-        auto scratch = dbtest::ScratchDatabase(server, why, broken, dbtest::Charset::Win1252);
-        if (!scratch) {
-            if (broken || dbtest::ServersRequired())
-                FAIL() << why;
-            GTEST_SKIP() << why;
-        }
-        params = *scratch;
-        raw = dbtest::Connect(server, params);
-        DVDBTypesInitialization();
+        dbtest::LiveDatabase::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         SetDVRetrySleep([](uint32_t) {});
         SetMessageBoxHook([this](const std::string& text, const std::string&, uint32_t) {
             boxes.push_back(text);
@@ -68,21 +46,15 @@ protected:
 
     // The table BO_<tag><family>, its generator and the definition on the program's provider.
     void Bind(const char* tag) {
-        const auto [server, family] = GetParam();
-        table = std::string("BO_") + tag + (family == Family::DBX ? "D" : "U");
-        const db::Dialect dialect = dbtest::DialectOf(server);
-        std::string ddl = "create table " + table + " (";
-        for (const auto& f : objecttest::TableFields())
-            ddl += std::string(f.Name) + " " + ColumnType(dialect, f) + (f.Key ? " not null primary key" : "") + ", ";
-        ddl.erase(ddl.size() - 2);
-        dbtest::Recreate(*raw, table, ddl + ")");
+        table = std::string("BO_") + tag + FamilyMark();
+        dbtest::CreateTable(*raw, Dialect(), table, objecttest::TableFields());
         generator = "GEN_" + table;
         try {
             raw->ExecuteDirect("drop sequence " + generator);
         } catch (const db::EDbError&) {
         }
-        raw->ExecuteDirect("create sequence " + generator + (dialect == db::Dialect::MariaDB ? " nocache" : ""));
-        provider = dbtest::OpenProvider(family, server, params);
+        raw->ExecuteDirect("create sequence " + generator + (Dialect() == db::Dialect::MariaDB ? " nocache" : ""));
+        OpenProvider();
         connection.SetDVDBProvider(provider.get());
         query = objecttest::AddDefinition(connection, table);
         SetDefaultLfdnrGenerator(GetDVDBGenerator(provider.get(), generator));
@@ -93,14 +65,6 @@ protected:
         return GetPoolObject<TTestObject>(query, nullptr, nullptr, 0, readOnly);
     }
 
-    std::string One(const std::string& sql) {
-        auto q = provider->CreateQuery(sql);
-        q->Open();
-        const std::string value = q->DataSet->Fields()->Fields(0)->AsString();
-        q->DataSet->Close();
-        return value;
-    }
-
     int32_t AddRow(const std::string& name) {
         object->OpenEmpty();
         object->Append();
@@ -109,9 +73,6 @@ protected:
         return object->GetLfdnr();
     }
 
-    db::ConnectParams params;
-    std::unique_ptr<db::Connection> raw;
-    std::unique_ptr<TDVDBProvider> provider;
     std::string table, generator;
     std::vector<std::string> boxes;
     TDVMetaConnection connection{nullptr};
@@ -368,12 +329,6 @@ TEST_P(LiveObject, GivingBackAnOpenOwnTransactionReportsAndCommitsIt) {
     EXPECT_EQ(One("select NAME from " + table), "Meier");
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, LiveObject,
-                         testing::Combine(testing::ValuesIn(dbtest::AllServers()),
-                                          testing::Values(Family::DBX, Family::Uni)),
-                         [](const auto& info) {
-                             return std::string(dbtest::ServerName(std::get<0>(info.param))) + "_" +
-                                    dbtest::FamilyName(std::get<1>(info.param));
-                         });
+KX_INSTANTIATE_LIVE(LiveObject);
 
 } // namespace

@@ -6,8 +6,7 @@
 #include "Runtime/kxStr.h"
 #include "database/DVDBTrace.h"
 #include "platform/vcl/DBClient.h"
-#include "tests/database/DbProviders.h"
-#include "tests/database/QueryDefinitions.h"
+#include "tests/database/LiveDatabase.h"
 
 #include <gtest/gtest.h>
 
@@ -21,61 +20,20 @@ using namespace querytest;
 
 namespace {
 
-std::string ColumnType(db::Dialect dialect, const FieldSpec& f) {
-    switch (f.Type) {
-    case dvftVarchar:
-        return "varchar(" + std::to_string(f.Size) + ")";
-    case dvftTimestamp:
-        return dbtest::SqlType(dialect, "timestamp");
-    case dvftMemo:
-        return dbtest::SqlType(dialect, "memo");
-    default:
-        return "integer";
-    }
-}
-
-void CreateTable(db::Connection& c, db::Dialect dialect, const std::string& name, const std::vector<FieldSpec>& fields) {
-    std::string ddl = "create table " + name + " (";
-    for (const FieldSpec& f : fields)
-        ddl += std::string(f.Name) + " " + ColumnType(dialect, f) + (f.Key ? " not null primary key" : "") + ", ";
-    ddl.erase(ddl.size() - 2);
-    dbtest::Recreate(c, name, ddl + ")");
-}
-
-vcl::TField* MakeField(const FieldSpec& f) {
-    vcl::TField* field;
-    switch (f.Type) {
-    case dvftVarchar:
-        field = new vcl::TStringField(nullptr);
-        field->SetSize(f.Size);
-        break;
-    case dvftTimestamp:
-        field = new TDVSQLTimeStampField(nullptr);
-        break;
-    case dvftMemo:
-        field = new vcl::TMemoField(nullptr);
-        break;
-    default:
-        field = new vcl::TIntegerField(nullptr);
-    }
-    return field;
-}
-
 vcl::TSQLTimeStamp Stamp(uint16_t minute, uint32_t micro) {
     return vcl::TSQLTimeStamp{2011, 3, 1, 14, minute, 5, micro};
 }
 
 // The call log definition on a provider of the family, its tables made afresh, and an
 // in-memory data set with the fields a business object would give it.
-class LiveSlave : public testing::TestWithParam<std::tuple<Server, Family>> {
+class LiveSlave : public dbtest::LiveDatabase {
 protected:
     void Bind(const char* tag) {
         const auto [server, family] = GetParam();
         sfx = std::string("_") + tag + (family == Family::DBX ? "D" : "U");
-        const db::Dialect dialect = dbtest::DialectOf(server);
-        CreateTable(*raw, dialect, "KLWPROTOKOLL" + sfx, KLWProtokollFields());
-        CreateTable(*raw, dialect, "ADRESSEN" + sfx, AdressenFields());
-        CreateTable(*raw, dialect, "BENUTZER" + sfx, BenutzerFields());
+        dbtest::CreateTable(*raw, Dialect(), "KLWPROTOKOLL" + sfx, KLWProtokollFields());
+        dbtest::CreateTable(*raw, Dialect(), "ADRESSEN" + sfx, AdressenFields());
+        dbtest::CreateTable(*raw, Dialect(), "BENUTZER" + sfx, BenutzerFields());
         raw->ExecuteDirect("insert into ADRESSEN" + sfx + " (LFDNR, NR, VORNAME, NAME, NAME2, ORT) values "
                            "(1, 'K1', 'Anna', 'Meier', 'X', 'Bonn')");
         raw->ExecuteDirect("insert into ADRESSEN" + sfx + " (LFDNR, NR, VORNAME, NAME, ORT) values "
@@ -83,7 +41,7 @@ protected:
         raw->ExecuteDirect("insert into ADRESSEN" + sfx + " (LFDNR, NR, NAME, ORT) values (3, 'K2', 'Wolf', 'Ulm')");
         raw->ExecuteDirect("insert into ADRESSEN" + sfx + " (LFDNR, NR, NAME, ORT) values (4, 'K0', 'Kurz', 'Bonn')");
         raw->ExecuteDirect("insert into BENUTZER" + sfx + " (LFDNR, KUERZEL) values (7, 'ABC')");
-        provider = dbtest::OpenProvider(family, server, params);
+        OpenProvider();
         AddMetaTables(connection, sfx);
         connection.SetDVDBProvider(provider.get());
         query = AddKLWProtokoll(connection, sfx);
@@ -131,32 +89,6 @@ protected:
         fields.Post();
     }
 
-    std::string One(const std::string& sql) {
-        auto q = provider->CreateQuery(sql);
-        q->Open();
-        const std::string value = q->DataSet->Fields()->Fields(0)->AsString();
-        q->DataSet->Close();
-        return value;
-    }
-
-    void SetUp() override {
-        const auto [server, family] = GetParam();
-        std::string why;
-        bool broken = false;
-        auto scratch = dbtest::ScratchDatabase(server, why, broken, dbtest::Charset::Win1252);
-        if (!scratch) {
-            if (broken || dbtest::ServersRequired())
-                FAIL() << why;
-            GTEST_SKIP() << why;
-        }
-        params = *scratch;
-        raw = dbtest::Connect(server, params);
-        DVDBTypesInitialization();
-    }
-
-    db::ConnectParams params;
-    std::unique_ptr<db::Connection> raw;
-    std::unique_ptr<TDVDBProvider> provider;
     std::string sfx;
     TDVMetaConnection connection{nullptr};
     TDVQuery* query = nullptr;
@@ -447,12 +379,6 @@ TEST_P(LiveSlave, CheckDatabaseFindsTheLiveTables) {
     connection.SetDVMetaData(nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, LiveSlave,
-                         testing::Combine(testing::ValuesIn(dbtest::AllServers()),
-                                          testing::Values(Family::DBX, Family::Uni)),
-                         [](const auto& info) {
-                             return std::string(dbtest::ServerName(std::get<0>(info.param))) + "_" +
-                                    dbtest::FamilyName(std::get<1>(info.param));
-                         });
+KX_INSTANTIATE_LIVE(LiveSlave);
 
 } // namespace
