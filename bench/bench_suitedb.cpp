@@ -236,11 +236,11 @@ void Inserts(benchmark::State& state, bool triggers) {
         c->ExecuteDirect(std::string("ALTER TRIGGER TRG_KLWRUFNUMMERN_") + owner + " ACTIVE");
 }
 
-BENCHMARK(CallerLookupRef)->Name("CallerLookup/ref")->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(CallerLookupKx)->Name("CallerLookup/kx")->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(CallerLookupOneCondition)->Name("CallerLookupOneCondition")->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(KeyLookup)->Name("KeyLookup")->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Inserts, kx, true)->Name("AddressInserts1000/kx")->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Inserts, ref, false)->Name("AddressInserts1000/ref")->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(CallerLookupRef)->Name("CallerLookup/ref")->Unit(benchmark::kMillisecond);
+BENCHMARK(CallerLookupKx)->Name("CallerLookup/kx")->Unit(benchmark::kMillisecond);
+BENCHMARK(CallerLookupOneCondition)->Name("CallerLookupOneCondition")->Unit(benchmark::kMillisecond);
+BENCHMARK(KeyLookup)->Name("KeyLookup")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Inserts, kx, true)->Name("AddressInserts1000/kx")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Inserts, ref, false)->Name("AddressInserts1000/ref")->Unit(benchmark::kMillisecond);
 
 } // namespace
