@@ -8,6 +8,7 @@
 #include "database/DVDBGenerator.h"
 #include "database/kxVZBLConnection.h"
 #include "database/prgdataobj.h"
+#include "platform/win/User.h"
 #include "tests/database/LiveDatabase.h"
 #include "tests/database/TestObject.h"
 
@@ -109,6 +110,107 @@ TEST_P(LiveObject, ALaggingGeneratorIsRepairedFromTheHighestKey) {
     EXPECT_EQ(key, 4);
     EXPECT_EQ(One("select NAME from " + table + " where LFDNR=4"), "neu");
     EXPECT_EQ(GetDVDBGenerator(provider.get(), generator)->NextID(), 5);
+}
+
+enum class Action { Insert, Edit, Delete, Cancel, FailingPost };
+
+struct TransactionCase {
+    const char* Name;
+    bool Auto;    // AutoTransaction
+    bool Program; // the program holds a transaction on the provider
+    Action Do;
+    bool Written; // the change is in the database afterwards (before the program's rollback)
+};
+
+// The transaction rule: an object ends only the transaction it began; inside the program's
+// transaction its writes stay the program's, to commit or roll back.
+TEST_P(LiveObject, TheTransactionRule) {
+    Bind("TR");
+    static const TransactionCase cases[] = {
+        {"insert", false, false, Action::Insert, true},       {"insert auto", true, false, Action::Insert, true},
+        {"insert in program", true, true, Action::Insert, true}, {"edit", false, false, Action::Edit, true},
+        {"edit auto", true, false, Action::Edit, true},       {"edit in program", true, true, Action::Edit, true},
+        {"delete", false, false, Action::Delete, true},       {"delete auto", true, false, Action::Delete, true},
+        {"delete in program", true, true, Action::Delete, true},
+        {"cancel auto", true, false, Action::Cancel, false},  {"cancel in program", true, true, Action::Cancel, false},
+        {"failing post auto", true, false, Action::FailingPost, false},
+        {"failing post in program", true, true, Action::FailingPost, false},
+    };
+    object->LockMode = lhRaise;
+    for (const TransactionCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        raw->ExecuteDirect("delete from " + table);
+        raw->ExecuteDirect("insert into " + table + " (LFDNR, NAME) values (1, 'alt')");
+        object->AutoTransaction = c.Auto;
+        if (c.Program)
+            provider->StartTransaction();
+        ASSERT_TRUE(object->OpenLfdnr(1));
+        const auto during = [&] {
+            EXPECT_EQ(provider->InTransaction(), c.Auto || c.Program);
+            EXPECT_EQ(object->OwnTransaction, c.Auto && !c.Program);
+        };
+        switch (c.Do) {
+        case Action::Insert:
+            object->Append();
+            during();
+            object->ds->FieldByName("NAME")->SetAsString("neu");
+            object->Post();
+            break;
+        case Action::Edit:
+        case Action::Cancel:
+        case Action::FailingPost:
+            object->Edit();
+            during();
+            object->ds->FieldByName("NAME")->SetAsString(c.Do == Action::FailingPost ? std::string(60, 'x') : "neu");
+            if (c.Do == Action::Cancel) {
+                object->Cancel();
+            } else if (c.Do == Action::FailingPost) {
+                EXPECT_ANY_THROW(object->Post());
+                object->Cancel();
+            } else {
+                object->Post();
+            }
+            break;
+        case Action::Delete:
+            object->Delete();
+            break;
+        }
+        EXPECT_EQ(provider->InTransaction(), c.Program);
+        EXPECT_FALSE(object->OwnTransaction);
+        EXPECT_EQ(TransactionHolder(), "");
+        const std::string state = One("select count(*) from " + table) + " " + One("select min(NAME) from " + table);
+        const char* changed = c.Do == Action::Insert ? "2 alt" : c.Do == Action::Delete ? "0 " : "1 neu";
+        EXPECT_EQ(state, c.Written ? changed : "1 alt");
+        if (c.Program) {
+            provider->Rollback();
+            EXPECT_EQ(One("select count(*) from " + table) + " " + One("select min(NAME) from " + table), "1 alt");
+        }
+        object->Close();
+    }
+}
+
+TEST_P(LiveObject, TestLeakReportsWhatWasNotGivenBackUnderADebugger) {
+    Bind("LK");
+    TTestObject* forgotten = Take(true);
+    forgotten->CreatedBy = "TfrmAdressen";
+    std::vector<std::string> shown;
+    win::SetMessageBoxAHook([&](win::HWND, const std::string& text, const std::string& caption, win::UINT) {
+        shown.push_back(caption + "|" + text);
+        return 1;
+    });
+    PrgData()->DebuggerAttached = false;
+    TestLeak();
+    EXPECT_TRUE(shown.empty()) << "only under a debugger";
+    PrgData()->DebuggerAttached = true;
+    TestLeak();
+    PrgData()->DebuggerAttached = false;
+    win::SetMessageBoxAHook({});
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], "Memoryleak|Memoryleak im Objektpool:\r\nTTestObject (von:   ID: " +
+                            std::to_string(object->ObjectID) + ")\r\nTTestObject (von: TfrmAdressen  ID: " +
+                            std::to_string(forgotten->ObjectID) + ")");
+    EXPECT_EQ(LeakPoolCount(), 0) << "the count is reset";
+    DropPool(forgotten);
 }
 
 TEST_P(LiveObject, APostErrorHandlerCanRetryTheWrite) {
