@@ -1,6 +1,8 @@
 #include "controls/kxVclUtils.h"
 
 #include "Runtime/kxSysUtils.h"
+#include "platform/win/Shell.h"
+#include "platform/win/User.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -102,4 +104,30 @@ void RecenterForm(TCustomForm* Form, int32_t MonitorIndex) {
                         monitor->Top() + monitor->Height() / 2 - height / 2, width, height);
     else
         Form->SetBounds(Screen->Width() / 2 - width / 2, Screen->Height() / 2 - height / 2, width, height);
+}
+
+bool BringFormToFront(vcl::TCustomForm* Form) {
+    try {
+        const win::HWND h = Form->Handle();
+        win::ShowWindow(h, win::IsIconic(h) ? win::SW_RESTORE : win::SW_SHOW);
+        Form->BringToFront();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void ShowApplication(bool BringMainForm) {
+    if (!vcl::Application)
+        return;
+    try {
+        win::SetForegroundWindow(vcl::Application->Handle());
+        if (vcl::TCustomForm* main = vcl::Application->MainForm()) {
+            if (BringMainForm)
+                BringFormToFront(main);
+            win::SetForegroundWindow(main->Handle());
+        }
+    } catch (...) {
+        // the foreground is the desktop's to give: nothing to undo here
+    }
 }

@@ -20,3 +20,11 @@ int32_t WaitLevel();
 // the monitors, chooses the monitor by the form's DefaultMonitor (dmDesktop: the whole
 // desktop).
 void RecenterForm(vcl::TCustomForm* Form, int32_t MonitorIndex = 0);
+
+// Restores a minimised form, shows any other and brings it in front of its siblings;
+// false when anything raised.
+bool BringFormToFront(vcl::TCustomForm* Form);
+// Makes the application window, then the main form (brought to the front first when
+// BringMainForm), the foreground window. (No thread input is attached here: the
+// foreground belongs to the desktop.)
+void ShowApplication(bool BringMainForm);

@@ -1,0 +1,150 @@
+// The HTML editing service as a process: its commands by WM_COPYDATA through the window
+// directory, its replies, and the single instance.
+#include "htmleditor/SeitenwirtMain.h"
+#include "htmleditor/SeitenwirtMutex.h"
+#include "platform/win/User.h"
+#include "platform/win/Windows.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class SeitenwirtProcess : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FDir = (fs::path(std::getenv("HOME")) / ("seitenwirt-" + std::to_string(getpid()))).string();
+        fs::remove_all(FDir);
+        fs::create_directories(FDir);
+    }
+    void TearDown() override {
+        if (FPid > 0) {
+            Send(WMCD_HTML_CLOSE, "");
+            Exit(FPid);
+        }
+        fs::remove_all(FDir);
+    }
+    static pid_t Start() {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            execl(KX_SEITENWIRT, KX_SEITENWIRT, nullptr);
+            _exit(127);
+        }
+        return pid;
+    }
+    static int Exit(pid_t pid) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    // The service, once it answers.
+    bool Running() {
+        FPid = Start();
+        for (int i = 0; i < 3000; ++i) {
+            FWindow = win::FindWindowA("TApplication", kSeitenwirtTitle);
+            if (FWindow && Send(WMCD_HTML_ALIVE, "") == 1)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+    int64_t SendBytes(uint64_t code, const void* bytes, size_t size) {
+        win::COPYDATASTRUCT data{};
+        data.dwData = code;
+        data.cbData = win::DWORD(size);
+        data.lpData = const_cast<void*>(bytes);
+        return int32_t(win::SendMessageA(FWindow, win::WM_COPYDATA, 0, win::LPARAM(&data)));
+    }
+    int64_t Send(uint64_t code, const std::string& text) { return SendBytes(code, text.c_str(), text.size() + 1); }
+    std::string File(const std::string& name, const std::string& content) {
+        const std::string path = FDir + "/" + name;
+        std::ofstream(path, std::ios::binary) << content;
+        return path;
+    }
+    static std::string Read(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    std::string FDir;
+    pid_t FPid = 0;
+    win::HWND FWindow = 0;
+};
+
+TEST_F(SeitenwirtProcess, AnswersItsCommandsAndASecondStartEndsAtOnce) {
+    ASSERT_TRUE(Running());
+    EXPECT_EQ(Send(1040, ""), int64_t(int32_t(FWindow))); // not a command: the window's handle
+    EXPECT_EQ(Send(WMCD_HTML_OPEN, FDir + "/fehlt.html"), -1);
+    const std::string page = File("brief.html", "<html><body><p>Hallo Welt</p></body></html>");
+    EXPECT_EQ(Send(WMCD_HTML_OPEN, page), 1);
+
+    // The text of a page, into a file of its own; names in lower case are found too.
+    EXPECT_EQ(Send(WMCD_HTML_TOTEXT, "dst:" + FDir + "/brief.txt;src:" + page), 1);
+    EXPECT_NE(Read(FDir + "/brief.txt").find("Hallo Welt"), std::string::npos);
+    EXPECT_EQ(Send(WMCD_HTML_TOTEXT, "SRC:" + FDir + "/fehlt.html"), -1);
+
+    // Bold over the whole document, then saved.
+    EXPECT_EQ(Send(WMCD_HTML_OPEN, page), 1);
+    THtmlExecCommandData bold{};
+    bold.CmdID = 6;
+    EXPECT_EQ(SendBytes(WMCD_HTML_EXECCOMMAND, &bold, sizeof bold), 1);
+    THtmlExecCommandData pointer = bold;
+    pointer.Value[0] = 8; // a text: its data live in the sender's memory
+    EXPECT_EQ(SendBytes(WMCD_HTML_EXECCOMMAND, &pointer, sizeof pointer), -1);
+    EXPECT_EQ(SendBytes(WMCD_HTML_EXECCOMMAND, &bold, 10), -1); // cut short
+    const std::string saved = FDir + "/fett.html";
+    EXPECT_EQ(Send(WMCD_HTML_SAVE, saved), 1);
+    const std::string html = Read(saved);
+    EXPECT_TRUE(html.find("<b>") != std::string::npos || html.find("bold") != std::string::npos) << html;
+
+    // Text at the start; UTF-8 with a combining diaeresis comes in precomposed.
+    EXPECT_EQ(Send(WMCD_HTML_INSERTTEXT_START, "Gr\x61\xCC\x88\xC3\x9F" "e "), 1);
+    EXPECT_EQ(Send(WMCD_HTML_SAVE, saved), 1);
+    EXPECT_NE(Read(saved).find("Gr\xE4\xDF" "e"), std::string::npos) << Read(saved);
+
+    THtmlFormPos pos{kHtmlFormPosUnchanged, 100};
+    EXPECT_EQ(SendBytes(WMCD_HTML_SETPOS, &pos, sizeof pos), 1);
+    EXPECT_EQ(Send(WMCD_HTML_PRINTVALUES, "Brevalunde"), 0);
+    EXPECT_EQ(Send(WMCD_HTML_PRINTFILES, ""), 1);
+
+    // A second start ends at once while the first runs.
+    EXPECT_EQ(Exit(Start()), 0);
+    EXPECT_EQ(Send(WMCD_HTML_ALIVE, ""), 1);
+
+    EXPECT_EQ(Send(WMCD_HTML_CLOSE, ""), 1);
+    EXPECT_EQ(Exit(FPid), 0);
+    FPid = 0;
+}
+
+TEST(SeitenwirtValue, OnlyValuesWhollyInsideTheRecordAreTaken) {
+    uint8_t value[16] = {};
+    QVariant out;
+    value[0] = 3; // VT_I4
+    const int32_t n = -7;
+    std::memcpy(value + 8, &n, 4);
+    ASSERT_TRUE(DecodeCommandValue(value, out));
+    EXPECT_EQ(out.toInt(), -7);
+    value[0] = 11; // VT_BOOL
+    value[8] = 0xFF;
+    value[9] = 0xFF;
+    ASSERT_TRUE(DecodeCommandValue(value, out));
+    EXPECT_TRUE(out.toBool());
+    for (uint8_t type : {8, 9, 13, 12}) { // text, dispatch, unknown, variant
+        value[0] = type;
+        EXPECT_FALSE(DecodeCommandValue(value, out)) << int(type);
+    }
+    value[0] = 3;
+    value[1] = 0x40; // by reference
+    EXPECT_FALSE(DecodeCommandValue(value, out));
+}
+
+} // namespace
