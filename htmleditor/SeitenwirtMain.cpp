@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 using namespace vcl;
 
@@ -184,8 +185,11 @@ win::LRESULT TfrmSeitenwirt::WndProcHandler(win::HWND Window, win::UINT Message,
 // ---- waits ---------------------------------------------------------------------------
 
 void TfrmSeitenwirt::WaitDraining() {
-    while (FBusy && !Application->Terminated())
+    // Never asleep, but the engine's own threads get the processor between the rounds.
+    while (FBusy && !Application->Terminated()) {
         Application->ProcessMessages();
+        std::this_thread::yield();
+    }
 }
 
 void TfrmSeitenwirt::WaitOneAtATime() {
