@@ -44,9 +44,9 @@ TDVActiveFormName& ActiveFormSource() {
     return source;
 }
 
-TProgramSettings*& SuiteSettings() {
-    static TProgramSettings* settings = nullptr;
-    return settings;
+// The suite settings of the program (packets, the audit user).
+TProgramSettings* SuiteSettings() {
+    return ProgramSettings;
 }
 
 const std::thread::id MainThread = std::this_thread::get_id();
@@ -152,10 +152,6 @@ std::string DVActiveFormName() {
     vcl::TScreen* screen = vcl::Screen;
     vcl::TForm* form = screen ? screen->ActiveForm() : nullptr;
     return form ? form->ClassName() : std::string();
-}
-
-void SetDVProgramSettings(TProgramSettings* Settings) {
-    SuiteSettings() = Settings;
 }
 
 int32_t LeakPoolCount() {

@@ -28,7 +28,6 @@
 
 class TDVClientDataSet;
 class TDVDBObject;
-class TProgramSettings;
 
 // {ACBE4D91-5BB4-463D-8EE5-4C78C3E0CE74}
 class IDVDBObject : public virtual vcl::IInterface {
@@ -314,9 +313,6 @@ void SetDefaultLfdnrGenerator(vcl::IPtr<IDVDBGenerator> Generator);
 vcl::IPtr<IDVDBGenerator> DefaultLfdnrGenerator();
 // The class name and "(ObjectID)" of the object whose own transaction is open.
 const std::string& TransactionHolder();
-
-// The suite settings the objects read (packet size, the audit user); set by the program.
-void SetDVProgramSettings(TProgramSettings* Settings);
 
 // The class name of the active form, empty without one; tests set their own.
 using TDVActiveFormName = std::function<std::string()>;

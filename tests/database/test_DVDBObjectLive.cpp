@@ -249,9 +249,9 @@ TEST_P(LiveObject, FormatsAndPacketsFollowTheSettings) {
     PrgData()->MengeFormat = "#,##0.00";
     PrgData()->DateFormat = "dd.mm.yyyy";
     PrgData()->DateTimeFormat = "dd.mm.yyyy hh:nn";
-    TProgramSettings settings(nullptr, TkxVersion{});
+    TBLProgramSettings settings(nullptr, TkxVersion("0.0"));
     settings.PacketRecords = 5;
-    SetDVProgramSettings(&settings);
+    ProgramSettings = &settings;
     Bind("S");
     auto* menge = dynamic_cast<vcl::TNumericField*>(object->ds->FieldByName("MENGE"));
     ASSERT_NE(menge, nullptr);
@@ -273,7 +273,7 @@ TEST_P(LiveObject, FormatsAndPacketsFollowTheSettings) {
     menge->SetEditText(" 1.234,5 ");
     EXPECT_EQ(menge->AsString(), "1234,5");
     object->Cancel();
-    SetDVProgramSettings(nullptr);
+    ProgramSettings = nullptr;
 }
 
 TEST_P(LiveObject, AFullPoolFreesTheObjectGivenBack) {
