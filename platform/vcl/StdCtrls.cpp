@@ -284,16 +284,18 @@ QLineEdit* TCustomEdit::Edit() const {
 QWidget* TCustomEdit::CreateWidget(const TCreateParams&) {
     auto* edit = new QLineEdit();
     edit->setFocusPolicy(Qt::ClickFocus);
-    QObject::connect(edit, &QLineEdit::textChanged, [this] {
-        if (FSettingText)
-            return;
-        try {
-            Change();
-        } catch (...) {
-            Application->HandleException(this);
-        }
-    });
+    QObject::connect(edit, &QLineEdit::textChanged, [this] { WidgetTextChanged(); });
     return edit;
+}
+
+void TCustomEdit::WidgetTextChanged() {
+    if (FSettingText)
+        return;
+    try {
+        Change();
+    } catch (...) {
+        Application->HandleException(this);
+    }
 }
 
 void TCustomEdit::CreateWnd() {

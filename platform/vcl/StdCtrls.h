@@ -146,6 +146,8 @@ protected:
     void AdjustHeight();
     // Gives the widget the settings (read-only, length, password, border).
     virtual void ApplyEditSettings();
+    // The widget's text changed: Change, unless the program is setting the text.
+    void WidgetTextChanged();
     // Changes of the text by the program, which the widget must not report as the user's.
     bool FSettingText = false;
     bool FModified = false;

@@ -208,15 +208,7 @@ QWidget* TCustomMemo::CreateWidget(const TCreateParams&) {
     memo->setFocusPolicy(Qt::ClickFocus);
     memo->setFrameShape(QFrame::NoFrame);
     memo->document()->setDocumentMargin(1);
-    QObject::connect(memo, &QPlainTextEdit::textChanged, [this] {
-        if (FSettingText)
-            return;
-        try {
-            Change();
-        } catch (...) {
-            Application->HandleException(this);
-        }
-    });
+    QObject::connect(memo, &QPlainTextEdit::textChanged, [this] { WidgetTextChanged(); });
     return memo;
 }
 
