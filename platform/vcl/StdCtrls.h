@@ -215,6 +215,8 @@ public:
     void DefaultHandler(TMessage& Message) override;
 
 protected:
+    // Entering a memo keeps its selection (AutoSelect is the single-line edit's).
+    void DoEnter() override { TWinControl::DoEnter(); }
     QWidget* CreateWidget(const TCreateParams& Params) override;
     void CreateWnd() override;
     void DestroyWnd() override;
@@ -236,7 +238,8 @@ public:
     explicit TMemo(TComponent* AOwner) : TCustomMemo(AOwner) {}
 };
 
-// The static text.
+// The static text; opaque in its colour (the parent's unless ParentColor is off) until made
+// transparent.
 class TCustomLabel : public TGraphicControl {
 public:
     explicit TCustomLabel(TComponent* AOwner);

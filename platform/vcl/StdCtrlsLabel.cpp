@@ -22,7 +22,7 @@ uint32_t AlignmentFlag(TAlignment Alignment) {
 } // namespace
 
 TCustomLabel::TCustomLabel(TComponent* AOwner) : TGraphicControl(AOwner) {
-    SetControlStyle(ControlStyle().Include(csReplicatable).Exclude(csOpaque));
+    SetControlStyle(ControlStyle().Include(csReplicatable).Include(csOpaque));
     SetBounds(Left(), Top(), 65, 17);
     TControl::SetAutoSize(true);
 }

@@ -140,6 +140,22 @@ TEST_F(MemoTest, TheFormsKeyPreviewSeesCtrlCBeforeTheMemoCopies) {
     EXPECT_EQ(Memo->Text(), "im Memo");
 }
 
+TEST_F(MemoTest, TabbingIntoTheMemoKeepsTheCaretWhereItWas) {
+    auto* edit = new TEdit(Form.get());
+    edit->SetParent(Form.get());
+    edit->SetBounds(220, 10, 100, 21);
+    edit->SetTabOrder(0);
+    Memo->SetTabOrder(1);
+    Memo->SetText("eins\r\nzwei");
+    Show();
+    Memo->SetSelStart(2);
+    edit->SetFocus();
+    guitest::KeyClick(Qt::Key_Tab);
+    EXPECT_EQ(Form->ActiveControl(), Memo);
+    EXPECT_EQ(Memo->SelLength(), 0);
+    EXPECT_EQ(Memo->SelStart(), 2);
+}
+
 TEST_F(MemoTest, EnterMakesANewLineOnlyWhenTheMemoWantsReturns) {
     int clicks = 0;
     Button->SetDefault(true);
@@ -190,6 +206,8 @@ protected:
 };
 
 TEST_F(LabelTest, AutoSizeFitsTheCaptionAndWordWrapGrowsOnlyTheHeight) {
+    EXPECT_FALSE(Label->Transparent());
+    EXPECT_TRUE(Label->AutoSize());
     Label->SetCaption("Hallo");
     EXPECT_EQ(Label->Width(), 30);
     EXPECT_EQ(Label->Height(), 13);
