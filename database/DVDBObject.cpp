@@ -86,21 +86,44 @@ std::string DateFormat(TDVVerwendungszweck Purpose) {
     return Purpose == vzDate ? data->DateFormat : Purpose == vzTime ? data->TimeFormat : data->DateTimeFormat;
 }
 
+// The digits before the decimal point of a number text ("-0012.50" has 2).
+int32_t IntegerDigits(const std::string& Text) {
+    int32_t digits = 0;
+    bool leading = true;
+    for (char c : Text) {
+        if (c == '.' || c == ',')
+            break;
+        if (c < '0' || c > '9' || (leading && c == '0'))
+            continue;
+        leading = false;
+        ++digits;
+    }
+    return digits;
+}
+
 // The number text setter: the settings' thousands separators go, the text is trimmed and
-// stored as text; a value the field cannot hold raises error 9985.
+// stored as text; a value the field cannot hold (more digits before the point than its
+// precision leaves) raises error 9985 and leaves the field as it was.
 void SetNumberText(vcl::TField* Field, const std::string& Text) {
     const char thousands = vcl::FormatSettings().ThousandSeparator;
     std::string plain;
     for (char c : Text)
         if (c != thousands)
             plain += c;
+    const vcl::Variant before = Field->AsVariant();
+    const auto outOfRange = [] { return vcl::EDBClient(vcl::LoadResString(SDVNumberOutOfRange), 9985); };
     try {
         Field->SetAsString(Trim(plain));
-    } catch (const vcl::ERangeError&) {
-        throw vcl::EDBClient(vcl::LoadResString(SDVNumberOutOfRange), 9985);
-    } catch (const vcl::EIntOverflow&) {
-        throw vcl::EDBClient(vcl::LoadResString(SDVNumberOutOfRange), 9985);
+    } catch (const vcl::EDatabaseError&) {
+        throw outOfRange();
+    } catch (const vcl::EIntError&) {
+        throw outOfRange();
     }
+    if (const auto* decimal = dynamic_cast<const vcl::TDecimalField*>(Field))
+        if (!Field->IsNull() && IntegerDigits(Field->AsBCD().ToString()) > decimal->Precision() - Field->Size()) {
+            Field->SetAsVariant(before);
+            throw outOfRange();
+        }
 }
 
 bool IsNumberField(const vcl::TField* Field) {

@@ -272,6 +272,15 @@ TEST_P(LiveObject, FormatsAndPacketsFollowTheSettings) {
     object->Append();
     menge->SetEditText(" 1.234,5 ");
     EXPECT_EQ(menge->AsString(), "1234,5");
+    // decimal(15,2): thirteen digits before the point fit, fourteen do not.
+    menge->SetEditText("1.234.567.890.123,45");
+    try {
+        menge->SetEditText("12.345.678.901.234");
+        FAIL() << "beyond the precision";
+    } catch (const vcl::EDBClient& e) {
+        EXPECT_EQ(e.ErrorCode(), 9985);
+    }
+    EXPECT_EQ(menge->AsBCD(), vcl::TBcd::Parse("1234567890123.45"));
     object->Cancel();
     ProgramSettings = nullptr;
 }
