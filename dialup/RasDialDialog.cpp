@@ -48,46 +48,6 @@ int32_t CommandOf(const std::string& Item) {
     return -1;
 }
 
-// The comma text rules: blanks and control characters around an item are skipped and end
-// an unquoted one; a quoted item runs to its closing quote, "" standing for one.
-std::vector<std::string> SplitCommaText(const std::string& Text) {
-    std::vector<std::string> items;
-    size_t i = 0;
-    const size_t n = Text.size();
-    auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
-    while (i < n) {
-        while (i < n && blank(Text[i]))
-            ++i;
-        if (i >= n)
-            break;
-        std::string item;
-        if (Text[i] == '"') {
-            ++i;
-            while (i < n) {
-                if (Text[i] == '"') {
-                    if (i + 1 < n && Text[i + 1] == '"') {
-                        item += '"';
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                item += Text[i++];
-            }
-        } else {
-            while (i < n && Text[i] != ',' && !blank(Text[i]))
-                item += Text[i++];
-        }
-        items.push_back(item);
-        while (i < n && blank(Text[i]))
-            ++i;
-        if (i < n && Text[i] == ',')
-            ++i;
-    }
-    return items;
-}
-
 bool ReadBoolValue(const std::string& Key, const std::string& Name, bool Default) {
     try {
         TkxRegistry Reg(win::KEY_READ);
@@ -439,7 +399,13 @@ win::LRESULT TfrmRasDial::RasDialWndProc(win::HWND Window, win::UINT Message, wi
 
 int32_t TfrmRasDial::ExecuteCommands(const std::string& Text) {
     wahlfix::HideApplication();
-    const std::vector<std::string> items = SplitCommaText(Text);
+    // The class library's comma text: blanks around an item end an unquoted one, a quoted
+    // one runs to its closing quote ("" standing for one).
+    TStringList list;
+    list.SetCommaText(Text);
+    std::vector<std::string> items;
+    for (int32_t i = 0; i < list.Count(); ++i)
+        items.push_back(list.Strings(i));
     int32_t result = DIALRES_NONE;
     bool showLater = false;
     auto done = [&result] {

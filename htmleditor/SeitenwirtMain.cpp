@@ -241,44 +241,31 @@ int32_t TfrmSeitenwirt::PrintFiles(const std::string& List) {
     return 1;
 }
 
-void TfrmSeitenwirt::PrintFileSilent(const std::string& FileName) {
+int32_t TfrmSeitenwirt::LoadAndRun(uint8_t State, const std::string& FileName, const std::function<void()>& Then) {
     if (!FileThere(FileName))
-        return;
-    FState = hsPrintSilent;
+        return -1;
+    FState = State;
     FBusy = true;
     HtmlEdit->LoadFromFile(FileName, true);
     WaitOneAtATime();
-    HtmlEdit->PrintDocument(false);
+    Then();
     FState = hsIdle;
     FBusy = false;
+    return 1;
+}
+
+void TfrmSeitenwirt::PrintFileSilent(const std::string& FileName) {
+    LoadAndRun(hsPrintSilent, FileName, [this] { HtmlEdit->PrintDocument(false); });
 }
 
 int32_t TfrmSeitenwirt::PrintFile(const std::string& FileName) {
     ShowApplication(true);
-    if (!FileThere(FileName))
-        return -1;
-    FState = hsPrint;
-    FBusy = true;
-    HtmlEdit->LoadFromFile(FileName, true);
-    WaitOneAtATime();
-    HtmlEdit->PrintDocument(true);
-    FState = hsIdle;
-    FBusy = false;
-    return 1;
+    return LoadAndRun(hsPrint, FileName, [this] { HtmlEdit->PrintDocument(true); });
 }
 
 int32_t TfrmSeitenwirt::PreviewFile(const std::string& FileName) {
     ShowApplication(true);
-    if (!FileThere(FileName))
-        return -1;
-    FState = hsPreview;
-    FBusy = true;
-    HtmlEdit->LoadFromFile(FileName, true);
-    WaitOneAtATime();
-    HtmlEdit->PrintPreview();
-    FState = hsIdle;
-    FBusy = false;
-    return 1;
+    return LoadAndRun(hsPreview, FileName, [this] { HtmlEdit->PrintPreview(); });
 }
 
 int32_t TfrmSeitenwirt::PageSetup() {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <string>
 
 constexpr uint32_t WMCD_HTML_ALIVE = 1025;
@@ -84,6 +85,9 @@ protected:
     void DoShow() override;
 
 private:
+    // Loads the file, waits one message at a time for it and runs Then; -1 for a missing
+    // file.
+    int32_t LoadAndRun(uint8_t State, const std::string& FileName, const std::function<void()>& Then);
     // The three waits of the commands.
     void WaitDraining();
     void WaitOneAtATime();

@@ -1,6 +1,7 @@
 // The dial-up manager: its commands and dialling on the simulated RAS (in this process),
 // and the message protocol and single instance of the program (as a process).
 #include "tests/fixtures/CaseName.h"
+#include "tests/fixtures/RasOutsideDialer.h"
 #include "tests/fixtures/gui/GuiHarness.h"
 
 #include "Runtime/kxRegistry.h"
@@ -159,31 +160,14 @@ TEST_F(DialTest, AMissingLibraryIsLogged) {
 TEST_F(DialTest, AConnectionMadeOutsideIsTakenOverByThePoll) {
     Book("[Zentrale]\n[Alt]\n");
     Make();
-    int toChild[2], fromChild[2];
-    ASSERT_EQ(pipe(toChild), 0);
-    ASSERT_EQ(pipe(fromChild), 0);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(toChild[0], 0);
-        dup2(fromChild[1], 1);
-        close(toChild[1]);
-        close(fromChild[0]);
-        execl(KX_RAS_OUTSIDE_DIALER, KX_RAS_OUTSIDE_DIALER, "Zentrale", nullptr);
-        _exit(127);
-    }
-    close(toChild[0]);
-    close(fromChild[1]);
-    char line[32] = {};
-    ASSERT_GT(read(fromChild[0], line, sizeof line - 1), 0);
+    TRasOutsideDialer outside(KX_RAS_OUTSIDE_DIALER, "Zentrale");
+    ASSERT_EQ(outside.Line, "connected\n");
     Form->UpdateStatus();
     EXPECT_TRUE(Form->Connected());
     EXPECT_EQ(Form->GetSelectedEntry(), "Zentrale");
     EXPECT_NE(Log().find("Aktive DF\xDC-Verbindung: Zentrale"), std::string::npos);
     EXPECT_EQ(Form->btnHangup->Action(), Form->actRasDialDisconnect);
-    close(toChild[1]);
-    close(fromChild[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    outside.End();
     Form->UpdateStatus();
     EXPECT_FALSE(Form->Connected());
 }

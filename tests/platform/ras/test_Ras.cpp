@@ -1,6 +1,7 @@
 #include "platform/ras/MagRas.h"
 #include "platform/ras/RasApi.h"
 #include "platform/win/Profile.h"
+#include "tests/fixtures/RasOutsideDialer.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace ras;
@@ -267,26 +267,8 @@ TEST_F(RasTest, HangingUpADialInProgressStopsIt) {
 
 TEST_F(RasTest, AConnectionOfAnotherProcessIsSeenUntilThatProcessEnds) {
     Write("[Zentrale]\nSimDelayMs=0\n");
-    int toChild[2];
-    ASSERT_EQ(pipe(toChild), 0);
-    FILE* out = nullptr;
-    int fromChild[2];
-    ASSERT_EQ(pipe(fromChild), 0);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(toChild[0], 0);
-        dup2(fromChild[1], 1);
-        close(toChild[1]);
-        close(fromChild[0]);
-        execl(KX_RAS_OUTSIDE_DIALER, KX_RAS_OUTSIDE_DIALER, "Zentrale", nullptr);
-        _exit(127);
-    }
-    close(toChild[0]);
-    close(fromChild[1]);
-    out = fdopen(fromChild[0], "r");
-    char line[64] = {};
-    ASSERT_NE(fgets(line, sizeof line, out), nullptr);
-    EXPECT_STREQ(line, "connected\n");
+    TRasOutsideDialer outside(KX_RAS_OUTSIDE_DIALER, "Zentrale");
+    EXPECT_EQ(outside.Line, "connected\n");
 
     TMagRasCon ras(nullptr);
     ras.GetConnections();
@@ -295,10 +277,7 @@ TEST_F(RasTest, AConnectionOfAnotherProcessIsSeenUntilThatProcessEnds) {
     EXPECT_EQ(ras.GetConnectStatus(ras.Connections()[0].hrasconn), 0u);
     EXPECT_EQ(ras.ConnectState(), RASCS_Connected);
 
-    close(toChild[1]); // the other program ends, and its connection with it
-    int status = 0;
-    waitpid(pid, &status, 0);
-    fclose(out);
+    outside.End(); // the other program ends, and its connection with it
     ras.GetConnections();
     EXPECT_TRUE(ras.Connections().empty());
     EXPECT_TRUE(ras.ConnectionsChanged());
