@@ -6,6 +6,7 @@
 #include "controls/kxRes.h"
 #include "dialup/RasDialDialog.h"
 #include "dialup/WahlfixPackage.h"
+#include "platform/ras/RasDlg.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/System.h"
 #include "platform/win/Kernel.h"
@@ -50,6 +51,7 @@ int RunWahlfix(int argc, char** argv) {
     kxResInitialization();
     kxDialogsInitialization();
     SetupDefaultFont();
+    ras::RasDlgInitialization();
     if (CheckApplicationInstances()) {
         vcl::Application->SetTitle(kWahlfixTitle);
         vcl::Application->SetShowMainForm(false);

@@ -8,6 +8,7 @@
 #include "dialup/RasDialDialog.h"
 #include "dialup/WahlfixPackage.h"
 #include "platform/ras/RasApi.h"
+#include "platform/ras/RasDlg.h"
 #include "platform/win/Registry.h"
 #include "platform/win/User.h"
 #include "platform/win/Windows.h"
@@ -209,6 +210,39 @@ TEST_F(DialTest, EntrySettingsGoToTheRegistryAndPasswordsOnlyWhenSaved) {
     EXPECT_EQ(Form->ExecuteCommands("/CONNECT"), DIALRES_DONE);
     EXPECT_TRUE(Form->Connected());
     Form->HangUp();
+}
+
+TEST_F(DialTest, NewAndRenameGoThroughTheirDialogsAndSelectTheEntry) {
+    Book("[Zentrale]\n");
+    ras::RasDlgInitialization();
+    Make();
+    guitest::AnswerNextModal([](vcl::TCustomForm* form) {
+        auto* dialog = dynamic_cast<ras::TRasEntryForm*>(form);
+        ASSERT_NE(dialog, nullptr);
+        dialog->edtName->SetText("Neu");
+        dialog->edtPhoneNumber->SetText("0711");
+        form->SetModalResult(vcl::mrOk);
+    });
+    Form->actNewRasConnExecute(nullptr);
+    EXPECT_EQ(Form->GetSelectedEntry(), "Neu");
+    EXPECT_EQ(Form->comRasAccounts->Items()->Count(), 2);
+
+    // A name the check refuses: the error box, the list stays.
+    guitest::AnswerNextModal([](vcl::TCustomForm* form) {
+        auto* edit = dynamic_cast<vcl::TEdit*>(form->FindComponent("edtInput"));
+        ASSERT_NE(edit, nullptr);
+        edit->SetText("zentrale");
+        form->SetModalResult(vcl::mrOk);
+    });
+    std::string error;
+    guitest::AnswerNextModal([&](vcl::TCustomForm* form) {
+        error = form->Caption();
+        form->SetModalResult(vcl::mrOk);
+    });
+    Form->actRenameRasConnExecute(nullptr);
+    EXPECT_EQ(guitest::PendingAnswers(), 0u);
+    EXPECT_EQ(Form->GetSelectedEntry(), "Neu");
+    ras::SetRasEntryDialog(nullptr);
 }
 
 TEST_F(DialTest, AStoredWindowRectangleChangesOnlyItsValidParts) {
