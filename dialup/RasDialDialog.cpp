@@ -507,6 +507,7 @@ void TfrmRasDial::Connect(const std::string& Entry) {
     actRasDialConnect->SetEnabled(false);
     MagRasCon->SetEntryName(FDialEntry);
     MagRasCon->SetPhoneNumber("");
+    FLastState = 0; // every state of the new dial is reported, also one equal to the last
     Log("Wahlvorgang...");
     Log(vcl::Format("Versuche Verbindung zu \"%s\" herzustellen", {FDialEntry}));
     uint32_t rc = StartDial();
