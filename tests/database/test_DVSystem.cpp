@@ -5,8 +5,10 @@
 #include "platform/vcl/Forms.h"
 #include "platform/win/Kernel.h"
 #include "platform/win/Module.h"
+#include "tests/fixtures/win/PeImage.h"
 
 #include <cstdio>
+#include <cstring>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -125,4 +127,44 @@ TEST(GetBuildInfo, VersionRecordTextFileAndPE) {
     if (std::filesystem::exists(seed)) {
         EXPECT_TRUE(GetBuildInfo(seed, a, b, c, d));
     }
+}
+
+// A version block whose root holds no fixed record: the file has a version, with all four
+// parts 0. A PE cut short anywhere has none.
+TEST(GetBuildInfo, APEWithoutFixedRecordGivesZerosAndATruncatedOneFails) {
+    std::vector<win::BYTE> bare;
+    const char key[] = "VS_VERSION_INFO";
+    petest::put16(bare, 0, 0);                    // length, set below
+    petest::put16(bare, 2, 0);                    // no value: no fixed record
+    petest::put16(bare, 4, 0);                    // binary
+    for (size_t i = 0; i <= std::strlen(key); ++i) // the key in UTF-16 with its zero
+        petest::put16(bare, 6 + 2 * i, uint16_t(key[i]));
+    while (bare.size() % 4)
+        bare.push_back(0);
+    petest::put16(bare, 0, uint16_t(bare.size()));
+    const std::string folder = std::string(std::getenv("HOME")) + "/pe-" + std::to_string(::getpid());
+    std::filesystem::create_directories(folder);
+    auto write = [&](const std::string& name, const std::vector<win::BYTE>& bytes) {
+        const std::string file = folder + "/" + name;
+        SuiteFolders::Write(file, std::string(bytes.begin(), bytes.end()));
+        return file;
+    };
+    uint16_t a = 9, b = 9, c = 9, d = 9;
+    EXPECT_TRUE(GetBuildInfo(write("bare.exe", petest::buildPe(bare)), a, b, c, d));
+    EXPECT_EQ(std::vector<int>({a, b, c, d}), std::vector<int>({0, 0, 0, 0}));
+
+    win::VersionInfoData data;
+    data.FileVersion[0] = 4;
+    data.FileVersion[3] = 7;
+    const std::vector<win::BYTE> whole = petest::buildPe(win::BuildVersionInfo(data));
+    EXPECT_TRUE(GetBuildInfo(write("whole.exe", whole), a, b, c, d));
+    EXPECT_EQ(std::vector<int>({a, b, c, d}), std::vector<int>({4, 0, 0, 7}));
+    // Cut in the headers, in the resource tree and in the version block.
+    for (size_t size : {size_t(0x30), size_t(0x100), size_t(0x220), size_t(0x200 + 0x58 + 8)}) {
+        a = b = c = d = 9;
+        const std::vector<win::BYTE> cut(whole.begin(), whole.begin() + std::ptrdiff_t(size));
+        EXPECT_FALSE(GetBuildInfo(write("cut.exe", cut), a, b, c, d)) << size;
+        EXPECT_EQ(std::vector<int>({a, b, c, d}), std::vector<int>({0, 0, 0, 0})) << size;
+    }
+    std::filesystem::remove_all(folder);
 }

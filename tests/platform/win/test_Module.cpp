@@ -1,6 +1,7 @@
 #include "platform/win/Kernel.h"
 #include "platform/win/Module.h"
 #include "platform/win/SysInfo.h"
+#include "tests/fixtures/win/PeImage.h"
 
 #include <gtest/gtest.h>
 
@@ -24,75 +25,9 @@ KX_VERSION_RECORD("FileVersion=4.0.1.2\n"
 
 namespace {
 
-// ---- A small PE writer: DOS header, NT headers, one .rsrc section ----
-
-void put16(std::vector<BYTE>& b, size_t at, uint16_t v) {
-    if (b.size() < at + 2)
-        b.resize(at + 2);
-    b[at] = BYTE(v);
-    b[at + 1] = BYTE(v >> 8);
-}
-
-void put32(std::vector<BYTE>& b, size_t at, uint32_t v) {
-    put16(b, at, uint16_t(v));
-    put16(b, at + 2, uint16_t(v >> 16));
-}
-
-struct PeOptions {
-    bool pe32plus = true;
-    bool withResources = true;
-    uint32_t resourceType = 16; // RT_VERSION
-};
-
-// A PE image whose resource tree holds one version block (type / id 1 / language 0x407).
-std::vector<BYTE> buildPe(const std::vector<BYTE>& versionBlock, PeOptions o = {}) {
-    std::vector<BYTE> pe(0x200, 0);
-    pe[0] = 'M';
-    pe[1] = 'Z';
-    put32(pe, 0x3C, 0x40);
-    std::memcpy(pe.data() + 0x40, "PE\0\0", 4);
-    size_t coff = 0x44;
-    uint16_t optionalSize = o.pe32plus ? 240 : 224;
-    put16(pe, coff + 0, o.pe32plus ? 0x8664 : 0x14C);
-    put16(pe, coff + 2, 1); // one section
-    put16(pe, coff + 16, optionalSize);
-    put16(pe, coff + 18, 0x22);
-    size_t opt = coff + 20;
-    put16(pe, opt, o.pe32plus ? 0x20B : 0x10B);
-    size_t countAt = o.pe32plus ? 108 : 92;
-    put32(pe, opt + countAt, 16);
-    size_t dirs = opt + countAt + 4;
-
-    // Resource section at RVA 0x1000, file offset 0x200.
-    std::vector<BYTE> rsrc(0x58, 0);
-    put16(rsrc, 14, 1);                  // root: one id entry
-    put32(rsrc, 16, o.resourceType);     // type
-    put32(rsrc, 20, 0x80000000u | 0x18); // -> name directory
-    put16(rsrc, 0x18 + 14, 1);
-    put32(rsrc, 0x18 + 16, 1); // id 1
-    put32(rsrc, 0x18 + 20, 0x80000000u | 0x30);
-    put16(rsrc, 0x30 + 14, 1);
-    put32(rsrc, 0x30 + 16, 0x0407);   // language
-    put32(rsrc, 0x30 + 20, 0x48);     // -> data entry
-    put32(rsrc, 0x48, 0x1000 + 0x58); // data RVA
-    put32(rsrc, 0x48 + 4, uint32_t(versionBlock.size()));
-    rsrc.insert(rsrc.end(), versionBlock.begin(), versionBlock.end());
-    while (rsrc.size() % 0x200)
-        rsrc.push_back(0);
-
-    if (o.withResources) {
-        put32(pe, dirs + 2 * 8, 0x1000);
-        put32(pe, dirs + 2 * 8 + 4, uint32_t(rsrc.size()));
-    }
-    size_t section = opt + optionalSize;
-    std::memcpy(pe.data() + section, ".rsrc\0\0\0", 8);
-    put32(pe, section + 8, uint32_t(rsrc.size()));  // virtual size
-    put32(pe, section + 12, 0x1000);                // virtual address
-    put32(pe, section + 16, uint32_t(rsrc.size())); // raw size
-    put32(pe, section + 20, 0x200);                 // raw offset
-    pe.insert(pe.end(), rsrc.begin(), rsrc.end());
-    return pe;
-}
+using petest::buildPe;
+using petest::PeOptions;
+using petest::put32;
 
 VersionInfoData sampleData() {
     VersionInfoData d;
