@@ -256,6 +256,36 @@ TEST(LiveReaderErrors, AConnectionKilledUnderTheReaderRaisesInsteadOfAnEmptySche
     }
 }
 
+// A trigger written by a client without character set holds bytes that are no text of the
+// catalogue's: the reader reads it as the connection gives it, and the catalogue stays as
+// it was.
+TEST(LiveReaderErrors, FirebirdSourcesWrittenWithoutCharacterSetAreReadAndNothingIsWritten) {
+    KX_CONNECT_OR_SKIP(Server::FirebirdEmbedded, params, conn);
+    db::ConnectParams none = params;
+    none.Charset = "NONE";
+    auto raw = dbtest::Connect(Server::FirebirdEmbedded, none);
+    raw->ExecuteDirect("create table TL_T (A integer)");
+    raw->ExecuteDirect("create trigger TL_BI for TL_T before insert as begin /* Gr\xFC\xDF" "e */ end");
+    auto stored = [&] {
+        auto s = raw->Prepare("select RDB$TRIGGER_SOURCE from RDB$TRIGGERS where RDB$TRIGGER_NAME = 'TL_BI'");
+        s->Execute();
+        std::vector<db::Value> row;
+        s->Fetch(row);
+        s->CloseCursor();
+        return row.at(0);
+    };
+    const db::Value before = stored();
+    auto provider = dbtest::OpenProvider(Family::DBX, Server::FirebirdEmbedded, params);
+    TDVMDIstData data;
+    GetDVMDReader(provider.get())->ReadMetaData(&data);
+    TDVMDIstTableItem* table = data.Tables()->Find("TL_T");
+    ASSERT_NE(table, nullptr);
+    TDVMDIstTriggerItem* trigger = table->Triggers()->Find("TL_BI");
+    ASSERT_NE(trigger, nullptr);
+    EXPECT_EQ(trigger->Source.substr(0, 14), "as begin /* Gr");
+    EXPECT_EQ(stored(), before);
+}
+
 TEST(LiveReaderKinds, EveryKindHasItsReaderAndAnUnknownOneRaises) {
     TDVDBUniProvider provider(nullptr);
     const std::pair<TDBaseType, const std::type_info*> kinds[] = {
