@@ -55,13 +55,21 @@ void* thrownObject(const std::exception_ptr& e) {
     return object;
 }
 
-// Skips its own frame and `skip` more.
+// Skips its own frame and `skip` more. The caller's frame is found by its return address:
+// a sanitizer's interceptor of backtrace puts frames of its own in front.
 __attribute__((noinline)) TJclStackInfoListPtr captureStack(int skip) {
-    ++skip;
-    void* frames[kMaxFrames + 4];
-    const int count = ::backtrace(frames, kMaxFrames + skip);
+    constexpr int kExtra = 8;
+    void* frames[kMaxFrames + kExtra];
+    const int count = ::backtrace(frames, kMaxFrames + kExtra);
+    void* const caller = __builtin_return_address(0);
+    int first = 1;
+    for (int i = 0; i < count && i < kExtra; ++i)
+        if (frames[i] == caller) {
+            first = i;
+            break;
+        }
     std::vector<void*> kept;
-    for (int i = skip; i < count; ++i)
+    for (int i = first + skip; i < count && kept.size() < size_t(kMaxFrames); ++i)
         kept.push_back(frames[i]);
     return std::make_shared<TJclStackInfoList>(std::move(kept), vcl::Now(), win::GetCurrentThreadId());
 }
