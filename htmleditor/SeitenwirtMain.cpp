@@ -233,8 +233,7 @@ int32_t TfrmSeitenwirt::SaveFile(const std::string& FileName) {
 int32_t TfrmSeitenwirt::PrintFiles(const std::string& List) {
     if (List.empty())
         return 1;
-    int32_t from = 1;
-    while (from <= int32_t(List.size())) {
+    for (int32_t from = 1; from != -1;) {
         const std::string name = StrGetToken(List, ",", from);
         PrintFileSilent(name);
     }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -123,6 +125,24 @@ TEST_F(SeitenwirtProcess, AnswersItsCommandsAndASecondStartEndsAtOnce) {
     EXPECT_EQ(Send(WMCD_HTML_CLOSE, ""), 1);
     EXPECT_EQ(Exit(FPid), 0);
     FPid = 0;
+}
+
+TEST_F(SeitenwirtProcess, APrintListSkipsMissingFilesAndTakesTheNamesAsTheyStand) {
+    const std::string prints = FDir + "/prints";
+    fs::create_directories(prints);
+    setenv("KX_PRINT_FOLDER", prints.c_str(), 1); // the service's prints become PDF files
+    const bool running = Running();
+    unsetenv("KX_PRINT_FOLDER");
+    ASSERT_TRUE(running);
+    const std::string first = File("eins.html", "<html><head><title>Eins</title></head><body>1</body></html>");
+    const std::string third = File("drei.html", "<html><head><title>Drei</title></head><body>3</body></html>");
+    // The middle file is missing; " " + first names another (missing) file.
+    EXPECT_EQ(Send(WMCD_HTML_PRINTFILES, first + "," + FDir + "/fehlt.html, " + first + "," + third + ","), 1);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(prints))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Drei.pdf", "Eins.pdf"}));
 }
 
 TEST(SeitenwirtValue, OnlyValuesWhollyInsideTheRecordAreTaken) {
