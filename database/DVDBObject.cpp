@@ -383,8 +383,8 @@ void TDVDBObject::Log(const char* Element, const std::string& Text) const {
 }
 
 void TDVDBObject::WriteException(const std::exception& E, const std::string& Text) const {
-    if (auto* e = const_cast<std::exception*>(&E))
-        DGS()->AddExceptionBlock(*e, "Exception", Text, GetLogAttributes());
+    // The log reads the exception only; its interface takes it as it was caught.
+    DGS()->AddExceptionBlock(const_cast<std::exception&>(E), "Exception", Text, GetLogAttributes());
 }
 
 void TDVDBObject::MsgDebug(const std::string& Text, bool Show) {
