@@ -82,17 +82,24 @@ protected:
 };
 
 TEST_P(LiveObject, InsertUpdateAndDeleteWriteTheirRowsWithStamps) {
+    TBLProgramSettings settings(nullptr, TkxVersion("0.0"));
+    settings.LastUser = "ABC";
+    ProgramSettings = &settings;
     Bind("W");
     const int32_t key = AddRow("Meier");
     EXPECT_GT(key, 0);
     EXPECT_EQ(One("select NAME from " + table + " where LFDNR=" + std::to_string(key)), "Meier");
     EXPECT_FALSE(One("select ANGELEGTAM from " + table).empty());
-    const std::string created = One("select GEAENDERTAM from " + table);
+    EXPECT_EQ(One("select ANGELEGTVON from " + table), "ABC");
+    EXPECT_EQ(One("select GEAENDERTVON from " + table), "ABC");
     ASSERT_TRUE(object->OpenLfdnr(key));
+    settings.LastUser = "XYZ";
     object->Edit();
     object->ds->FieldByName("NAME")->SetAsString("Schulz");
     object->Post();
+    ProgramSettings = nullptr;
     EXPECT_EQ(One("select NAME from " + table), "Schulz");
+    EXPECT_EQ(One("select ANGELEGTVON from " + table) + " " + One("select GEAENDERTVON from " + table), "ABC XYZ");
     // The object's select sees its own write; a second update after the first works too.
     object->Edit();
     object->ds->FieldByName("ORT")->SetAsString("Bonn");
