@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -113,6 +114,29 @@ TEST(SendStringWithWMCopyData, TheFrameAndTheAnswers) {
     EXPECT_FALSE(SendStringWithWMCopyData(win::HWND(0x7FFFFFF0), "x")); // no such window
     SetSuiteSendTimeout(0);
     EXPECT_EQ(SuiteSendTimeout(), 10000u);
+}
+
+// What the sender writes, the receiver reads back item for item with the class library's
+// comma-text rule: random lists of items made of the bytes that matter (separators, quotes,
+// blanks and controls, high bytes, empty items), no zero byte (refused before sending).
+TEST(SuiteCommaText, ReadsBackItemForItemByTheReceiversRule) {
+    std::mt19937 random(20241231);
+    const std::string alphabet = std::string("ab,\" \t\r\n\x01\x1F\x7F\x80\xE4\xFF/=") + "x";
+    for (int round = 0; round < 2000; ++round) {
+        vcl::TStringList items;
+        const int count = int(random() % 6) + 1;
+        for (int i = 0; i < count; ++i) {
+            std::string item;
+            for (int length = int(random() % 7); length > 0; --length)
+                item += alphabet[random() % alphabet.size()];
+            items.Add(item);
+        }
+        vcl::TStringList read;
+        read.SetCommaText(SuiteCommaText(&items));
+        ASSERT_EQ(read.Count(), items.Count()) << SuiteCommaText(&items);
+        for (int32_t i = 0; i < items.Count(); ++i)
+            ASSERT_EQ(read[i], items[i]) << SuiteCommaText(&items);
+    }
 }
 
 TEST(GetBuildInfo, VersionRecordTextFileAndPE) {
