@@ -431,7 +431,7 @@ void PostgreSQLStatement::PrepareFor(const std::vector<Encoded>& values) {
         return;
     PGconn* conn = FConnection->Handle();
     if (!FName.empty()) {
-        FConnection->Guarded([&] { return PQexec(conn, ("DEALLOCATE " + FName).c_str()); });
+        PQclear(FConnection->Guarded([&] { return PQexec(conn, ("DEALLOCATE " + FName).c_str()); }));
         FName.clear();
     }
     std::string name = FConnection->NextStatementName();
