@@ -13,6 +13,7 @@
 #include "controls/kxXPUtils.h"
 
 #include "Runtime/kxMsgHook.h"
+#include "Runtime/kxStr.h"
 #include "Runtime/kxSysUtils.h"
 #include "platform/vcl/Clipbrd.h"
 #include "platform/vcl/ExtCtrls.h"
@@ -157,6 +158,25 @@ std::string WithoutAccelerators(const std::string& Caption) {
         if (c != '&')
             out += c;
     return out;
+}
+
+// Where Tag first occurs in Text, ignoring case.
+size_t FindTag(const std::string& Text, const std::string& Tag, size_t From = 0) {
+    return LowerCase(Text).find(Tag, From);
+}
+
+std::string ReplaceFirstTag(std::string Text, const std::string& Tag, const std::string& By) {
+    const size_t at = FindTag(Text, Tag);
+    if (at != std::string::npos)
+        Text.replace(at, Tag.size(), By);
+    return Text;
+}
+
+std::string WithoutBoldTags(std::string Text) {
+    for (const std::string tag : {"</b>", "<b>"})
+        for (size_t at = FindTag(Text, tag); at != std::string::npos; at = FindTag(Text, tag, at))
+            Text.erase(at, tag.size());
+    return Text;
 }
 
 // The modal boxes open now, innermost last, for the owner of a box opened from a box.
@@ -307,8 +327,12 @@ TfrmMsgBox::TfrmMsgBox(win::HWND Owner, const std::string& Caption, const std::s
     if (IsThemedMsg() && (Flags & MB_HTMLMSG) != 0 && headline.empty() && text.rfind("<b>", 0) == 0) {
         const size_t end = text.find("</b>\r\n\r\n");
         if (end != std::string::npos) {
-            headline = text.substr(3, end - 3);
+            headline = WithoutBoldTags(text.substr(3, end - 3));
             text = text.substr(end + 8);
+        } else {
+            // No blank line after it: the bold start stays in the text, blue and set apart.
+            text = ReplaceFirstTag(text, "<b>", "<c:$99362F><b>");
+            text = ReplaceFirstTag(text, "</b>", "</b></c>\r\n\r\n");
         }
     }
     FHeadline = headline;
@@ -355,9 +379,18 @@ TfrmMsgBox::TfrmMsgBox(win::HWND Owner, const std::string& Caption, const std::s
         }
         rect = FTextLabel->BoundsRect();
         if ((Flags & MB_TABCOLUMNS) != 0) {
-            TkxLabel* second = NewLabel(FColumn1, X + FTextLabel->Width(), Y, false);
-            FColumnLabel = second;
-            rect = second->BoundsRect();
+            if ((Flags & MB_HTMLMSG) != 0) {
+                auto* html = new TkxHtmlLabel(this);
+                html->SetParent(this);
+                html->SetTransparent(true);
+                html->SetCaption(FColumn1);
+                html->SetLeft(X + FTextLabel->Width());
+                html->SetTop(Y);
+                FColumnLabel = html;
+            } else {
+                FColumnLabel = NewLabel(FColumn1, X + FTextLabel->Width(), Y, false);
+            }
+            rect = FColumnLabel->BoundsRect();
             rect.Left = X;
         }
     } else if (FHeadlineLabel != nullptr) {

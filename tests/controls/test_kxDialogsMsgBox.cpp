@@ -341,6 +341,21 @@ TEST(MsgBoxFlat, EveryBoxGreysItsCloseItemAndOnlyTheFlatOnesHaveATitleLabel) {
     EXPECT_FALSE(win::IsSystemCloseEnabled(note->Handle()));
 }
 
+TEST(MsgBoxForm, AThemedHtmlTextsBoldStartBecomesTheHeadlineOrIsSetApart) {
+    TLookProfile look(releases::Win7, true);
+    TFakeTheme aero(AeroThemeFile, u"NormalColor");
+    auto split = Box(MB_HTMLMSG, "<b>Ti<B>t</B>el</b>\r\n\r\nDer <b>Inhalt</b>", "Titel");
+    ASSERT_TRUE(split->IsThemedMsg());
+    EXPECT_EQ(split->ReportCopy().substr(0, split->ReportCopy().find("Der")),
+              "==========\r\nTitel\r\n----------\r\nTitel\r\n");
+    EXPECT_EQ(split->TextCopy(), "Der Inhalt");
+    auto apart = Box(MB_HTMLMSG, "<b>Achtung</B> weiter");
+    EXPECT_EQ(apart->TextCopy(), "Achtung\r\n\r\n weiter");
+    TLookProfile plain(releases::WinXP, false);
+    auto classic = Box(MB_HTMLMSG, "<b>Achtung</b> weiter");
+    EXPECT_EQ(classic->TextCopy(), "Achtung weiter");
+}
+
 // ---- Texts beyond the work area ------------------------------------------------------
 
 std::string ManyLines(int Count) {
