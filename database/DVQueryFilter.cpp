@@ -222,32 +222,50 @@ void TDVQueryFilterBaseItem::SaveToStrings(vcl::TStrings& Lines) const {
         SetLine(Lines, ".IsNotNull", "J");
 }
 
-// ---- TDVQueryFilterStringItem ---------------------------------------------------------
+// ---- The string kinds -----------------------------------------------------------------
 
-TDVQueryFilterStringItem::TDVQueryFilterStringItem(std::string AName, std::string AFieldExpr, int32_t ASize,
-                                                   TFilterQueryUpperTrim AQueryUpperTrim,
-                                                   TFilterParamUpperTrim AParamUpperTrim)
-    : TDVQueryFilterBaseItem(std::move(AName), std::move(AFieldExpr)), FSize(ASize), FQueryUpperTrim(AQueryUpperTrim),
-      FParamUpperTrim(AParamUpperTrim) {}
+TDVQueryFilterTextItem::TDVQueryFilterTextItem(std::string AName, std::string AFieldExpr, int32_t ASize)
+    : TDVQueryFilterBaseItem(std::move(AName), std::move(AFieldExpr)), FSize(ASize) {}
 
-void TDVQueryFilterStringItem::SetValue(const std::string& Value) {
+void TDVQueryFilterTextItem::SetValue(const std::string& Value) {
     FValue = Value;
     SetActive(!Value.empty());
     Changed();
 }
 
-void TDVQueryFilterStringItem::Clear() {
+void TDVQueryFilterTextItem::Clear() {
     TDVQueryFilterBaseItem::Clear();
     FValue.clear();
-    FAllowWildcards = false;
 }
 
-void TDVQueryFilterStringItem::Assign(const TDVQueryFilterBaseItem& Source) {
-    if (auto* other = dynamic_cast<const TDVQueryFilterStringItem*>(&Source)) {
+void TDVQueryFilterTextItem::Assign(const TDVQueryFilterBaseItem& Source) {
+    if (auto* other = dynamic_cast<const TDVQueryFilterTextItem*>(&Source)) {
         FValue = other->FValue;
         Changed();
     }
     TDVQueryFilterBaseItem::Assign(Source);
+}
+
+void TDVQueryFilterTextItem::LoadFromStrings(const vcl::TStrings& Lines) {
+    TDVQueryFilterBaseItem::LoadFromStrings(Lines);
+    SetValue(LineValue(Lines, ""));
+}
+
+void TDVQueryFilterTextItem::SaveToStrings(vcl::TStrings& Lines) const {
+    TDVQueryFilterBaseItem::SaveToStrings(Lines);
+    if (Active())
+        SetLine(Lines, "", FValue);
+}
+
+TDVQueryFilterStringItem::TDVQueryFilterStringItem(std::string AName, std::string AFieldExpr, int32_t ASize,
+                                                   TFilterQueryUpperTrim AQueryUpperTrim,
+                                                   TFilterParamUpperTrim AParamUpperTrim)
+    : TDVQueryFilterTextItem(std::move(AName), std::move(AFieldExpr), ASize), FQueryUpperTrim(AQueryUpperTrim),
+      FParamUpperTrim(AParamUpperTrim) {}
+
+void TDVQueryFilterStringItem::Clear() {
+    TDVQueryFilterTextItem::Clear();
+    FAllowWildcards = false;
 }
 
 void TDVQueryFilterStringItem::AddSQL(uint8_t Mode, std::string& Text) {
@@ -263,44 +281,8 @@ void TDVQueryFilterStringItem::SetParams(vcl::TParams* Params, uint8_t Mode) {
         SetDVQueryFilterStringParameter(Params, Mode, Name(), FValue, FValueKind, FParamUpperTrim, FHasWildcard);
 }
 
-void TDVQueryFilterStringItem::LoadFromStrings(const vcl::TStrings& Lines) {
-    TDVQueryFilterBaseItem::LoadFromStrings(Lines);
-    SetValue(LineValue(Lines, ""));
-}
-
-void TDVQueryFilterStringItem::SaveToStrings(vcl::TStrings& Lines) const {
-    TDVQueryFilterBaseItem::SaveToStrings(Lines);
-    if (Active())
-        SetLine(Lines, "", FValue);
-}
-
-// ---- TDVQueryFilterSimpleStringItem ---------------------------------------------------
-
-TDVQueryFilterSimpleStringItem::TDVQueryFilterSimpleStringItem(std::string AName, std::string AFieldExpr,
-                                                               int32_t ASize)
-    : TDVQueryFilterBaseItem(std::move(AName), std::move(AFieldExpr)), FSize(ASize) {}
-
-void TDVQueryFilterSimpleStringItem::SetValue(const std::string& Value) {
-    FValue = Value;
-    SetActive(!Value.empty());
-    Changed();
-}
-
 bool TDVQueryFilterSimpleStringItem::UsesParam() const {
     return FValue.find_first_of("':`\xB4") != std::string::npos;
-}
-
-void TDVQueryFilterSimpleStringItem::Clear() {
-    TDVQueryFilterBaseItem::Clear();
-    FValue.clear();
-}
-
-void TDVQueryFilterSimpleStringItem::Assign(const TDVQueryFilterBaseItem& Source) {
-    if (auto* other = dynamic_cast<const TDVQueryFilterSimpleStringItem*>(&Source)) {
-        FValue = other->FValue;
-        Changed();
-    }
-    TDVQueryFilterBaseItem::Assign(Source);
 }
 
 void TDVQueryFilterSimpleStringItem::AddSQL(uint8_t Mode, std::string& Text) {
@@ -318,17 +300,6 @@ void TDVQueryFilterSimpleStringItem::AddSQL(uint8_t Mode, std::string& Text) {
 void TDVQueryFilterSimpleStringItem::SetParams(vcl::TParams* Params, uint8_t) {
     if (Active() && UsesParam())
         Params->ParamByName(Name())->SetAsString(FValue);
-}
-
-void TDVQueryFilterSimpleStringItem::LoadFromStrings(const vcl::TStrings& Lines) {
-    TDVQueryFilterBaseItem::LoadFromStrings(Lines);
-    SetValue(LineValue(Lines, ""));
-}
-
-void TDVQueryFilterSimpleStringItem::SaveToStrings(vcl::TStrings& Lines) const {
-    TDVQueryFilterBaseItem::SaveToStrings(Lines);
-    if (Active())
-        SetLine(Lines, "", FValue);
 }
 
 // ---- TDVQueryFilterIntItem ------------------------------------------------------------

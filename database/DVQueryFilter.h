@@ -70,14 +70,31 @@ private:
     TDVQueryFilterList* FList = nullptr;
 };
 
-class TDVQueryFilterStringItem : public TDVQueryFilterBaseItem {
+// The value of the two string kinds: setting a text activates the filter exactly when it is
+// not empty.
+class TDVQueryFilterTextItem : public TDVQueryFilterBaseItem {
+public:
+    const std::string& Value() const { return FValue; }
+    void SetValue(const std::string& Value);
+    int32_t Size() const { return FSize; }
+
+    void Clear() override;
+    void Assign(const TDVQueryFilterBaseItem& Source) override;
+    void LoadFromStrings(const vcl::TStrings& Lines) override;
+    void SaveToStrings(vcl::TStrings& Lines) const override;
+
+protected:
+    TDVQueryFilterTextItem(std::string AName, std::string AFieldExpr, int32_t ASize);
+
+    std::string FValue;
+    int32_t FSize;
+};
+
+class TDVQueryFilterStringItem : public TDVQueryFilterTextItem {
 public:
     TDVQueryFilterStringItem(std::string AName, std::string AFieldExpr, int32_t ASize,
                              TFilterQueryUpperTrim AQueryUpperTrim, TFilterParamUpperTrim AParamUpperTrim);
 
-    const std::string& Value() const { return FValue; }
-    void SetValue(const std::string& Value);
-    int32_t Size() const { return FSize; }
     TFilterQueryUpperTrim QueryUpperTrim() const { return FQueryUpperTrim; }
     TFilterParamUpperTrim ParamUpperTrim() const { return FParamUpperTrim; }
     bool AllowWildcards() const { return FAllowWildcards; }
@@ -86,15 +103,10 @@ public:
     uint8_t ValueKind() const { return FValueKind; }
 
     void Clear() override;
-    void Assign(const TDVQueryFilterBaseItem& Source) override;
     void AddSQL(uint8_t Mode, std::string& Text) override;
-    void LoadFromStrings(const vcl::TStrings& Lines) override;
     void SetParams(vcl::TParams* Params, uint8_t Mode) override;
-    void SaveToStrings(vcl::TStrings& Lines) const override;
 
 private:
-    std::string FValue;
-    int32_t FSize;
     TFilterQueryUpperTrim FQueryUpperTrim;
     TFilterParamUpperTrim FParamUpperTrim;
     bool FAllowWildcards = false;
@@ -102,27 +114,17 @@ private:
     uint8_t FValueKind = 2;
 };
 
-class TDVQueryFilterSimpleStringItem : public TDVQueryFilterBaseItem {
+class TDVQueryFilterSimpleStringItem : public TDVQueryFilterTextItem {
 public:
-    TDVQueryFilterSimpleStringItem(std::string AName, std::string AFieldExpr, int32_t ASize);
+    TDVQueryFilterSimpleStringItem(std::string AName, std::string AFieldExpr, int32_t ASize)
+        : TDVQueryFilterTextItem(std::move(AName), std::move(AFieldExpr), ASize) {}
 
-    const std::string& Value() const { return FValue; }
-    void SetValue(const std::string& Value);
-    int32_t Size() const { return FSize; }
-
-    void Clear() override;
-    void Assign(const TDVQueryFilterBaseItem& Source) override;
     void AddSQL(uint8_t Mode, std::string& Text) override;
-    void LoadFromStrings(const vcl::TStrings& Lines) override;
     void SetParams(vcl::TParams* Params, uint8_t Mode) override;
-    void SaveToStrings(vcl::TStrings& Lines) const override;
 
 private:
     // The value holds a character that a literal of the original's layer could not carry.
     bool UsesParam() const;
-
-    std::string FValue;
-    int32_t FSize;
 };
 
 class TDVQueryFilterIntItem : public TDVQueryFilterBaseItem {
