@@ -21,11 +21,13 @@ namespace {
 // desktop's players.
 class SoundSchemeTest : public ::testing::Test {
 protected:
-    // A user hive of this process's own: ctest runs the tests side by side.
+    // A user hive of this process's own (ctest runs the tests side by side), empty for
+    // each case: the cases of one process must not see each other's sounds.
     void SetUp() override {
         win::RegistryLocation location = win::DefaultRegistryLocation();
         location.UserDir = (std::filesystem::temp_directory_path() / ("kx-sound-hive-" + std::to_string(::getpid())))
                                .string();
+        std::filesystem::remove_all(location.UserDir);
         std::filesystem::create_directories(location.UserDir);
         win::SetRegistryLocation(location);
         win::SetSoundSink(&Sink);
