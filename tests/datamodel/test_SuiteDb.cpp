@@ -222,7 +222,6 @@ TEST_P(SuiteDb, AddNumberTableFillsFromTheRowsThereAndChangesNothingElse) {
         } else {
             c->ExecuteDirect("DROP TRIGGER TRG_KLWRUFNUMMERN_ADRESSEN");
             c->ExecuteDirect("DROP TRIGGER TRG_KLWRUFNUMMERN_ANSPRECH");
-            c->ExecuteDirect("DROP PROCEDURE KLWRUFNUMMERN_EINTRAGEN");
             c->ExecuteDirect("DROP TABLE KLWRUFNUMMERN");
         }
         EXPECT_FALSE(suitedb::HasTable(*c, suitedb::NumberTable));
