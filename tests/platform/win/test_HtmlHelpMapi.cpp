@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -42,8 +43,10 @@ protected:
     }
     void Fake(const std::string& Program, int ExitCode = 0) {
         std::string file = Bin + "/" + Program;
+        // One write per start: detached starts run side by side and must not mix their lines.
         std::ofstream(file) << "#!/bin/sh\n"
-                               "{ for a in \"$@\"; do printf '<%s>' \"$a\"; done; echo; } >> \"$0.log\"\n"
+                               "line=''; for a in \"$@\"; do line=\"$line<$a>\"; done\n"
+                               "printf '%s\\n' \"$line\" >> \"$0.log\"\n"
                                "exit "
                             << ExitCode << "\n";
         ::chmod(file.c_str(), 0755);
@@ -52,7 +55,7 @@ protected:
     // timing) until there are Count of them.
     std::vector<std::string> Started(const std::string& Program, size_t Count = 1) const {
         std::vector<std::string> lines;
-        for (int i = 0; i < 500; ++i) {
+        for (int i = 0; i < 3000; ++i) {
             lines.clear();
             std::ifstream in(Bin + "/" + Program + ".log");
             for (std::string line; std::getline(in, line);)
@@ -107,10 +110,10 @@ TEST_F(HtmlHelpFolder, TheTopicAndMappedContextsOpenTheirPagesInsideTheFolder) {
     // Unmapped, missing and outside pages open nothing.
     for (DWORD_PTR context : {DWORD_PTR(1), DWORD_PTR(77), DWORD_PTR(66), DWORD_PTR(55)})
         EXPECT_EQ(HtmlHelpA(0, file.c_str(), HH_HELP_CONTEXT, context), 0u) << context;
+    // The two detached openers may end in either order.
     auto lines = Started("xdg-open", 2);
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], "<" + folder + "/index.html>");
-    EXPECT_EQ(lines[1], "<" + folder + "/adressen/suche.html>");
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, (std::vector<std::string>{"<" + folder + "/adressen/suche.html>", "<" + folder + "/index.html>"}));
     HtmlHelpA(0, nullptr, HH_CLOSE_ALL, 0);
     EXPECT_FALSE(IsWindow(topic));
     HtmlHelpA(0, nullptr, HH_UNINITIALIZE, cookie);

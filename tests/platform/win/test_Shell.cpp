@@ -37,10 +37,11 @@ protected:
         dir = tmpl;
         bin = dir + "/bin";
         fs::create_directory(bin);
-        // Each start appends one line: the working folder, then every argument in <>.
+        // Each start appends one line in one write (a reader never sees half of it): the
+        // working folder, then every argument in <>.
         const char* record = "#!/bin/sh\n"
-                             "{ printf '%s' \"$(pwd)\"; for a in \"$@\"; do printf ' <%s>' \"$a\"; done; echo; }"
-                             " >> \"$0.log\"\n";
+                             "line=\"$(pwd)\"; for a in \"$@\"; do line=\"$line <$a>\"; done\n"
+                             "printf '%s\\n' \"$line\" >> \"$0.log\"\n";
         script(bin + "/kxrecorder", record);
         script(bin + "/xdg-open", record);
         const char* old = std::getenv("PATH");
