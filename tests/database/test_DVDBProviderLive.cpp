@@ -262,7 +262,9 @@ TEST(LiveFetch, AConnectionKilledBeforeTheFetchIsLoggedOnceAndRaisedUnchanged) {
         const std::string backend = pid->DataSet->FieldByName("p")->AsString();
         pid->DataSet->Close();
         auto select = provider->CreateQuery("select k from lf_t", true);
-        conn->ExecuteDirect("select pg_terminate_backend(" + backend + ")");
+        // With a time-out the call waits until the session has really ended (else the open
+        // could still be served by it).
+        conn->ExecuteDirect("select pg_terminate_backend(" + backend + ", 30000)");
         try {
             select->Open();
             ADD_FAILURE() << "the fetch did not fail";
