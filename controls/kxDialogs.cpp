@@ -44,24 +44,6 @@ std::string StoredInitialDir(const std::string& Dir) {
     return Dir.substr(0, Dir.size() - 1);
 }
 
-std::vector<TFileDialogType> ParseFileFilter(const std::string& Filter) {
-    std::vector<TFileDialogType> types;
-    if (Filter.empty())
-        return types;
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (;;) {
-        const size_t bar = Filter.find('|', start);
-        parts.push_back(Filter.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
-        if (bar == std::string::npos)
-            break;
-        start = bar + 1;
-    }
-    for (size_t i = 0; i < parts.size(); i += 2)
-        types.push_back({parts[i], i + 1 < parts.size() ? parts[i + 1] : std::string()});
-    return types;
-}
-
 std::vector<std::string> JoinSelectedNames(const std::string& Folder, const std::vector<std::string>& Names) {
     std::vector<std::string> files;
     for (const std::string& name : Names) {
@@ -80,7 +62,7 @@ std::vector<std::string> JoinSelectedNames(const std::string& Folder, const std:
 std::string CompleteFileName(const std::string& FileName, const std::string& Filter, int32_t FilterIndex) {
     if (FileName.empty() || !ExtractFileExt(FileName, ':', '/').empty())
         return FileName;
-    const std::vector<TFileDialogType> types = ParseFileFilter(Filter);
+    const std::vector<TFileDialogType> types = vcl::FileDialogTypes(Filter);
     if (FilterIndex < 1 || size_t(FilterIndex) > types.size())
         return FileName;
     const std::string& masks = types[FilterIndex - 1].Masks;
@@ -177,7 +159,7 @@ bool TkxOpenDialog::ExecuteClassic(QWidget* Parent) {
     request.Directory = FInitialDir;
     request.FileName = FFileName;
     request.DefaultSuffix = FDefaultExt;
-    request.Types = ParseFileFilter(FFilter);
+    request.Types = vcl::FileDialogTypes(FFilter);
     request.TypeIndex = FFilterIndex;
     request.FileMustExist = FOptions.Contains(ofFileMustExist);
     request.OverwritePrompt = FOptions.Contains(ofOverwritePrompt);
@@ -485,7 +467,7 @@ TFileDialogOptions TkxFileDialogWrapper::MapOptions(TOpenOptions Options, TOpenO
 void TkxFileDialogWrapper::Init() {
     FFileDialog = CreateFileDialog();
     TkxCustomFileDialog* dialog = FFileDialog.get();
-    for (const TFileDialogType& type : ParseFileFilter(FOpenDialog->FFilter)) {
+    for (const TFileDialogType& type : vcl::FileDialogTypes(FOpenDialog->FFilter)) {
         TkxFileTypeItem* item = dialog->FileTypes()->Add();
         item->SetDisplayName(type.Name);
         item->SetFileMask(type.Masks);

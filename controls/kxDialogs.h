@@ -30,8 +30,6 @@ class QWidget;
 // The initial folder as stored: a trailing path delimiter is dropped unless it is the
 // whole root ("/") or follows a drive colon ("C:\").
 std::string StoredInitialDir(const std::string& Dir);
-// The filter "name|mask|name|mask..." as its types (a name without mask gets "").
-std::vector<vcl::TFileDialogType> ParseFileFilter(const std::string& Filter);
 // A multi-select result: every name that is not absolute (a leading delimiter, or a drive
 // "X:\") joined to the folder, with a delimiter added when the folder lacks one.
 std::vector<std::string> JoinSelectedNames(const std::string& Folder, const std::vector<std::string>& Names);

@@ -291,7 +291,7 @@ protected:
     TFileDialogKind Kind() const override { return fkSave; }
 };
 
-// The entries of a filter text ("name|masks|name|masks...").
+// The entries of a filter text ("name|masks|name|masks..."; a name without masks gets "").
 std::vector<TFileDialogType> FileDialogTypes(const std::string& Filter);
 
 } // namespace vcl

@@ -61,14 +61,14 @@ TEST(OpenDialogRules, AMultiSelectJoinsRelativeNamesToTheFolder) {
 }
 
 TEST(OpenDialogRules, TheFilterAlternatesNamesAndMasks) {
-    const auto types = ParseFileFilter("Texte (*.txt)|*.txt;*.log|Alle Dateien|*.*|Ohne Maske");
+    const auto types = vcl::FileDialogTypes("Texte (*.txt)|*.txt;*.log|Alle Dateien|*.*|Ohne Maske");
     ASSERT_EQ(types.size(), 3u);
     EXPECT_EQ(types[0].Name, "Texte (*.txt)");
     EXPECT_EQ(types[0].Masks, "*.txt;*.log");
     EXPECT_EQ(types[1].Masks, "*.*");
     EXPECT_EQ(types[2].Name, "Ohne Maske");
     EXPECT_EQ(types[2].Masks, "");
-    EXPECT_TRUE(ParseFileFilter("").empty());
+    EXPECT_TRUE(vcl::FileDialogTypes("").empty());
 }
 
 struct CompletionCase {
