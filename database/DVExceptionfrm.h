@@ -6,6 +6,7 @@
 // program's windows, or closes with OK, which writes it into the diagnosis log.
 #pragma once
 
+#include "controls/kxExceptReport.h"
 #include "platform/jcl/JclDebug.h"
 #include "platform/vcl/Classes.h"
 #include "platform/vcl/Forms.h"
@@ -97,13 +98,6 @@ private:
 // The address mail reports go to: [Report] SupportMailAddress of the installation settings
 // file, empty when not set.
 std::string SupportMailAddress();
-
-// The line that ends the head and every section: 100 "-".
-std::string ReportSeparator();
-
-// The message as TextLabel shows it: a "." appended when it does not end with one, its
-// line breaks as CR LF.
-std::string ReportMessageText(const std::string& Message);
 
 // "ID <n>, name <class name>" of a worker thread.
 std::string ReportThreadText(const jcl::TJclThreadExceptionInfo& Info);

@@ -6,6 +6,7 @@
 #include "Runtime/kxUnicode.h"
 #include "controls/kxSound.h"
 #include "controls/kxVclUtils.h"
+#include "htmleditor/ExceptDlg.h"
 #include "htmleditor/SeitenwirtMutex.h"
 #include "platform/vcl/SysUtils.h"
 #include "platform/webbrowser/SHDocVw.h"
@@ -398,13 +399,11 @@ std::string TfrmSeitenwirt::ExceptionLogFileName() {
     return ApplicationLogPath(false) + ::FormatDateTime("\"Seitenwirt \"YYYYMMDDHHMMNN\".log\"", vcl::Now());
 }
 
-void TfrmSeitenwirt::ApplicationException(TObject*, const std::exception& E) {
+void TfrmSeitenwirt::ApplicationException(TObject* Sender, const std::exception& E) {
     // Silent: the exception goes to the log of the minute, never to a window.
-    const std::string file = ExceptionLogFileName();
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(win::AnsiToUtf8(file)).parent_path(), ec);
-    std::ofstream out(win::AnsiToUtf8(file), std::ios::app | std::ios::binary);
-    out << ::FormatDateTime("yyyy-mm-dd hh:nn:ss", vcl::Now()) << " " << E.what() << "\r\n";
+    TkxExceptionHandler::BuildDate = vcl::EncodeDate(2013, 11, 20) + vcl::EncodeTime(16, 10, 7, 0);
+    TkxExceptionHandler::SetLogFileName(ExceptionLogFileName());
+    TkxExceptionHandler::HandleException(Sender, E);
 }
 
 // ---- program -------------------------------------------------------------------------
@@ -422,8 +421,11 @@ int RunSeitenwirt(int argc, char** argv) {
         vcl::InitApplication();
         SetApplicationLogPath(AddPathDelimEx(GetShellFolder(25)) + "Velanti-Logs\\Brevalunde 4.0");
         Application->SetTitle(kSeitenwirtTitle);
+        InitializeHandler();
+        TkxExceptionHandler::Silent = true;
         Application->CreateForm<TfrmSeitenwirt>();
         Application->Run();
+        UnInitializeHandler();
         vcl::DoneApplication();
     }
     SeitenwirtMutexFinalization();
