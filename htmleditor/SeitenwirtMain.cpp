@@ -11,11 +11,14 @@
 #include "platform/vcl/SysUtils.h"
 #include "platform/webbrowser/SHDocVw.h"
 #include "platform/win/CodePage.h"
+#include "platform/win/File.h"
 #include "platform/win/Kernel.h"
 #include "platform/win/Shell.h"
 #include "platform/win/User.h"
 
 #include <QApplication>
+
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -408,6 +411,21 @@ void TfrmSeitenwirt::ApplicationException(TObject* Sender, const std::exception&
 
 // ---- program -------------------------------------------------------------------------
 
+namespace {
+
+// The log folder below the common documents; when there are none, or the folder cannot be
+// made or written, the default log path (the personal folder) stays.
+void SetServiceLogPath() {
+    const std::string common = GetShellFolder(25);
+    if (common.empty())
+        return;
+    const std::string folder = AddPathDelimEx(common) + "Velanti-Logs\\Brevalunde 4.0";
+    if (DoForceDir(folder) && ::access(win::AnsiToUtf8(win::NativePath(folder)).c_str(), W_OK) == 0)
+        SetApplicationLogPath(folder);
+}
+
+} // namespace
+
 int RunSeitenwirt(int argc, char** argv) {
     win::SetCommandLine(argc, argv);
     if (!CheckApplicationInstances()) {
@@ -419,7 +437,7 @@ int RunSeitenwirt(int argc, char** argv) {
     {
         QApplication app(argc, argv);
         vcl::InitApplication();
-        SetApplicationLogPath(AddPathDelimEx(GetShellFolder(25)) + "Velanti-Logs\\Brevalunde 4.0");
+        SetServiceLogPath();
         Application->SetTitle(kSeitenwirtTitle);
         InitializeHandler();
         TkxExceptionHandler::Silent = true;

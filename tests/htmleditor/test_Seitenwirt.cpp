@@ -145,6 +145,38 @@ TEST_F(SeitenwirtProcess, APrintListSkipsMissingFilesAndTakesTheNamesAsTheyStand
     EXPECT_EQ(names, (std::vector<std::string>{"Drei.pdf", "Eins.pdf"}));
 }
 
+TEST_F(SeitenwirtProcess, ACommandsExceptionGoesSilentlyIntoTheLogOfTheMinute) {
+    const std::string common = FDir + "/common";
+    fs::create_directories(common + "/Documents");
+    setenv("KX_COMMON_DIR", common.c_str(), 1); // the log folder lies below it
+    const bool running = Running();
+    unsetenv("KX_COMMON_DIR");
+    ASSERT_TRUE(running);
+    THtmlExecCommandData pointer{};
+    pointer.CmdID = 6;
+    pointer.Value[0] = 8; // a text: its data live in the sender's memory
+    EXPECT_EQ(SendBytes(WMCD_HTML_EXECCOMMAND, &pointer, sizeof pointer), -1);
+    EXPECT_EQ(SendBytes(WMCD_HTML_EXECCOMMAND, &pointer, sizeof pointer), -1);
+    EXPECT_EQ(Send(WMCD_HTML_ALIVE, ""), 1) << "the service goes on";
+
+    std::vector<fs::path> logs;
+    for (const auto& e : fs::recursive_directory_iterator(common))
+        if (e.path().filename().string().rfind("Seitenwirt ", 0) == 0)
+            logs.push_back(e.path());
+    ASSERT_FALSE(logs.empty());
+    EXPECT_EQ(logs[0].parent_path().filename(), "Brevalunde 4.0");
+    std::string log;
+    for (const fs::path& path : logs)
+        log += Read(path.string());
+    const std::string message = "Der Wert des Befehls zeigt in den Speicher des Absenders.\r\n" + std::string(100, '=') +
+                                "\r\n" + kSeitenwirtTitle + " vom ";
+    EXPECT_NE(log.find(message), std::string::npos) << log.substr(0, 2000);
+    EXPECT_NE(log.find("16:10\r\n" + std::string(100, '-') + "\r\nStackliste, erzeugt am "), std::string::npos);
+    EXPECT_NE(log.find("ExecCommand"), std::string::npos) << "the throwing command is on the stack";
+    EXPECT_NE(log.find("Liste geladener Module:"), std::string::npos);
+    EXPECT_NE(log.find(std::string(100, '*')), std::string::npos) << "two entries";
+}
+
 TEST(SeitenwirtValue, OnlyValuesWhollyInsideTheRecordAreTaken) {
     uint8_t value[16] = {};
     QVariant out;
