@@ -1,5 +1,5 @@
 // The class library's common controls that the programs use: the page control with its
-// tab sheets, and the progress bar.
+// tab sheets, the progress bar and the status bar.
 //
 // The page control draws and hit-tests its tabs itself, as the system's tab control would
 // (there is no Qt tab bar underneath, so Qt adds no mnemonics of its own and an "&" in a
@@ -9,12 +9,16 @@
 //
 // The progress bar is Qt's, without its percentage text; the step arithmetic is the
 // system's: StepIt past the maximum starts over from the minimum.
+//
+// The status bar paints itself (ComCtrlsStatusBar.cpp): its panels side by side from the
+// left, each sunken with its text, or the one simple panel over the whole width.
 #pragma once
 
 #include "platform/vcl/Controls.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -142,6 +146,76 @@ private:
     int32_t FMax = 100;
     int32_t FPosition = 0;
     int32_t FStep = 10;
+};
+
+class TStatusBar;
+
+// One part of a status bar: its width in pixels and its text (Windows-1252).
+class TStatusPanel {
+public:
+    explicit TStatusPanel(TStatusBar* Owner) : FOwner(Owner) {}
+
+    const std::string& Text() const { return FText; }
+    void SetText(const std::string& Value);
+    int32_t Width() const { return FWidth; }
+    void SetWidth(int32_t Value);
+    TAlignment Alignment() const { return FAlignment; }
+    void SetAlignment(TAlignment Value);
+
+private:
+    TStatusBar* FOwner;
+    std::string FText;
+    int32_t FWidth = 50;
+    TAlignment FAlignment = taLeftJustify;
+};
+
+class TStatusPanels {
+public:
+    explicit TStatusPanels(TStatusBar* Owner) : FOwner(Owner) {}
+
+    TStatusPanel* Add();
+    int32_t Count() const { return int32_t(FItems.size()); }
+    TStatusPanel* Items(int32_t Index) const { return FItems.at(size_t(Index)).get(); }
+    void Delete(int32_t Index);
+    void Clear();
+
+private:
+    TStatusBar* FOwner;
+    std::vector<std::unique_ptr<TStatusPanel>> FItems;
+};
+
+// Aligned to the bottom of its parent. With SimplePanel it shows SimpleText over its
+// whole width instead of the panels; the last panel reaches to the right edge.
+class TStatusBar : public TCustomControl {
+public:
+    explicit TStatusBar(TComponent* AOwner);
+    ~TStatusBar() override;
+
+    TStatusPanels* Panels() const { return FPanels.get(); }
+    bool SimplePanel() const { return FSimplePanel; }
+    void SetSimplePanel(bool Value);
+    const std::string& SimpleText() const { return FSimpleText; }
+    void SetSimpleText(const std::string& Value);
+    // The grip in the bottom-right corner that sizes the form.
+    bool SizeGrip() const { return FSizeGrip; }
+    void SetSizeGrip(bool Value);
+
+    // Where the panel lies in the client area; SimplePanel has the one panel 0.
+    TRect PanelRect(int32_t Index);
+    // Paints again after a panel changed.
+    void PanelsChanged() { Invalidate(); }
+
+protected:
+    void Paint() override;
+
+private:
+    int32_t GripWidth() const;
+    void PaintPanel(const TRect& Rect, const std::string& Text, TAlignment Alignment);
+
+    std::unique_ptr<TStatusPanels> FPanels;
+    std::string FSimpleText;
+    bool FSimplePanel = false;
+    bool FSizeGrip = true;
 };
 
 } // namespace vcl

@@ -6,6 +6,7 @@
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/SysConst.h"
 #include "platform/win/CodePage.h"
+#include "platform/win/Gdi.h"
 #include "platform/win/User.h"
 
 #include <QApplication>
@@ -1946,6 +1947,17 @@ int32_t TMouse::WheelScrollLines() const {
 TMouse* Mouse() {
     static TMouse mouse;
     return &mouse;
+}
+
+uint32_t DrawTextAlignment(TAlignment Alignment) {
+    switch (Alignment) {
+    case taRightJustify:
+        return win::DT_RIGHT;
+    case taCenter:
+        return win::DT_CENTER;
+    default:
+        return win::DT_LEFT;
+    }
 }
 
 } // namespace vcl

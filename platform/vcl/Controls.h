@@ -51,6 +51,8 @@ using TAnchors = TSet<TAnchorKind>;
 TAnchors AnchorAlign(TAlign Value);
 
 enum TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
+// The DrawText flag of an alignment: DT_LEFT, DT_RIGHT or DT_CENTER.
+uint32_t DrawTextAlignment(TAlignment Alignment);
 using TLeftRight = TAlignment;
 enum TTextLayout : uint8_t { tlTop, tlCenter, tlBottom };
 enum TBiDiMode : uint8_t { bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly };

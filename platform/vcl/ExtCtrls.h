@@ -1,5 +1,5 @@
-// The class library's extra controls that the programs use: the shape, the image and the
-// timer, with the clock that drives every timer of the GUI layer.
+// The class library's extra controls that the programs use: the shape, the image, the
+// panel and the timer, with the clock that drives every timer of the GUI layer.
 #pragma once
 
 #include "platform/vcl/Controls.h"
@@ -157,6 +157,45 @@ private:
     bool FProportional = false;
     bool FTransparent = false;
     bool FDrawing = false;
+};
+
+// ---- TPanel -------------------------------------------------------------------------
+
+// A container that paints itself (ExtCtrlsPanel.cpp): the outer bevel, the inner bevel
+// and the caption on its colour. Aligned children fill what the bevels leave free inside
+// the window's BorderWidth.
+class TCustomPanel : public TCustomControl {
+public:
+    explicit TCustomPanel(TComponent* AOwner);
+
+    // The caption's alignment; it is centred vertically.
+    TAlignment Alignment() const { return FAlignment; }
+    void SetAlignment(TAlignment Value);
+    TBevelCut BevelInner() const { return FBevelInner; }
+    void SetBevelInner(TBevelCut Value);
+    TBevelCut BevelOuter() const { return FBevelOuter; }
+    void SetBevelOuter(TBevelCut Value);
+    TBevelWidth BevelWidth() const { return FBevelWidth; }
+    void SetBevelWidth(TBevelWidth Value);
+
+    void Dispatch(TMessage& Message) override;
+
+protected:
+    void AdjustClientRect(TRect& Rect) override;
+    void Paint() override;
+
+private:
+    int32_t BevelsWidth() const;
+
+    TAlignment FAlignment = taCenter;
+    TBevelCut FBevelInner = bvNone;
+    TBevelCut FBevelOuter = bvRaised;
+    TBevelWidth FBevelWidth = 1;
+};
+
+class TPanel : public TCustomPanel {
+public:
+    explicit TPanel(TComponent* AOwner) : TCustomPanel(AOwner) {}
 };
 
 extern const TResStringRec SNoTimers;

@@ -14,6 +14,9 @@
 //
 // The combo box is Qt's combo box (StdCtrlsComboBox.cpp).
 //
+// The group box paints itself (StdCtrlsGroupBox.cpp): an etched frame with its caption
+// on the top line; its children lie inside the frame, below the caption.
+//
 // The label is a graphic control that draws its caption with DrawText on its parent's
 // window; an accelerator in it moves the focus to its FocusControl.
 #pragma once
@@ -333,6 +336,27 @@ private:
 class TComboBox : public TCustomComboBox {
 public:
     explicit TComboBox(TComponent* AOwner) : TCustomComboBox(AOwner) {}
+};
+
+// A captioned frame holding child controls; its client area (where aligned children go)
+// starts below the caption's line and leaves the frame free on every side.
+class TCustomGroupBox : public TCustomControl {
+public:
+    explicit TCustomGroupBox(TComponent* AOwner);
+
+    void Dispatch(TMessage& Message) override;
+
+protected:
+    void AdjustClientRect(TRect& Rect) override;
+    void Paint() override;
+
+private:
+    int32_t CaptionHeight();
+};
+
+class TGroupBox : public TCustomGroupBox {
+public:
+    explicit TGroupBox(TComponent* AOwner) : TCustomGroupBox(AOwner) {}
 };
 
 } // namespace vcl

@@ -6,21 +6,6 @@
 
 namespace vcl {
 
-namespace {
-
-uint32_t AlignmentFlag(TAlignment Alignment) {
-    switch (Alignment) {
-    case taRightJustify:
-        return win::DT_RIGHT;
-    case taCenter:
-        return win::DT_CENTER;
-    default:
-        return win::DT_LEFT;
-    }
-}
-
-} // namespace
-
 TCustomLabel::TCustomLabel(TComponent* AOwner) : TGraphicControl(AOwner) {
     SetControlStyle(ControlStyle().Include(csReplicatable).Include(csOpaque));
     SetBounds(Left(), Top(), 65, 17);
@@ -97,7 +82,7 @@ void TCustomLabel::Paint() {
     }
     canvas->Brush()->SetStyle(bsClear);
     TRect rect = ClientRect();
-    const uint32_t flags = win::DT_EXPANDTABS | (FWordWrap ? win::DT_WORDBREAK : 0) | AlignmentFlag(FAlignment);
+    const uint32_t flags = win::DT_EXPANDTABS | (FWordWrap ? win::DT_WORDBREAK : 0) | DrawTextAlignment(FAlignment);
     if (FLayout != tlTop) {
         TRect measured = rect;
         DoDrawText(measured, flags | win::DT_CALCRECT);
