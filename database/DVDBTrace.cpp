@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <string_view>
+#include <type_traits>
 
 namespace {
 
@@ -300,21 +301,41 @@ void TDVTracedOperation::Failed(std::exception& E, const std::string& SQL) {
     DGS()->AddException(E, std::string("In ") + FElement + ": " + SQL);
 }
 
+namespace {
+
+// Runs Operation as one traced operation of Element on the statement Text; Plan gives the plan
+// the finished element carries. Returns what Operation returns (the rows of an ExecSQL).
+template <class Run, class PlanOf>
+auto runTraced(const char* Element, bool& InTrace, const std::string& Text, const vcl::TParams* Params,
+               Run&& Operation, PlanOf&& Plan) -> decltype(Operation()) {
+    TDVTracedOperation trace(Element, InTrace);
+    if (TDVTracedOperation::On())
+        trace.Begin(Text, Params);
+    try {
+        if constexpr (std::is_void_v<decltype(Operation())>) {
+            Operation();
+            if (trace.Begun())
+                trace.Finish(nullptr, Plan());
+        } else {
+            const auto rows = Operation();
+            if (trace.Begun())
+                trace.Finish(&rows, Plan());
+            return rows;
+        }
+    } catch (std::exception& e) {
+        trace.Failed(e, Text);
+        throw;
+    }
+}
+
+} // namespace
+
 // ---- dbExpress ------------------------------------------------------------------------
 
 int32_t TDVSQLDataSet::ExecSQL(bool ExecDirect) {
-    TDVTracedOperation trace("ExecSQL", InTrace);
-    if (TDVTracedOperation::On())
-        trace.Begin(CommandText(), Params());
-    try {
-        const int32_t rows = db::TSQLDataSet::ExecSQL(ExecDirect);
-        if (trace.Begun())
-            trace.Finish(&rows, TDVTracedOperation::WantsPlan() && Prepared() ? GetFBPlan(*this) : FPlan);
-        return rows;
-    } catch (std::exception& e) {
-        trace.Failed(e, CommandText());
-        throw;
-    }
+    return runTraced(
+        "ExecSQL", InTrace, CommandText(), Params(), [&] { return db::TSQLDataSet::ExecSQL(ExecDirect); },
+        [&] { return TDVTracedOperation::WantsPlan() && Prepared() ? GetFBPlan(*this) : FPlan; });
 }
 
 void TDVSQLDataSet::SetActive(bool Value) {
@@ -323,49 +344,31 @@ void TDVSQLDataSet::SetActive(bool Value) {
         db::TSQLDataSet::SetActive(Value);
         return;
     }
-    TDVTracedOperation trace("OpenSQL", InTrace);
-    if (TDVTracedOperation::On())
-        trace.Begin(CommandText(), Params());
-    try {
-        db::TSQLDataSet::SetActive(true);
-        if (trace.Begun())
-            trace.Finish(nullptr, TDVTracedOperation::WantsPlan() && Prepared() ? GetFBPlan(*this) : FPlan);
-    } catch (std::exception& e) {
-        trace.Failed(e, CommandText());
-        throw;
-    }
+    runTraced(
+        "OpenSQL", InTrace, CommandText(), Params(), [&] { db::TSQLDataSet::SetActive(true); },
+        [&] { return TDVTracedOperation::WantsPlan() && Prepared() ? GetFBPlan(*this) : FPlan; });
 }
 
 void TDVSQLDataSet::PrepareStatement() {
-    TDVTracedOperation trace("PrepareSQL", InTrace);
-    if (TDVTracedOperation::On())
-        trace.Begin(CommandText(), nullptr);
-    try {
-        db::TSQLDataSet::PrepareStatement();
+    runTraced(
+        "PrepareSQL", InTrace, CommandText(), nullptr,
+        [&] {
+            db::TSQLDataSet::PrepareStatement();
+            FPlan.clear();
+        },
         // Read now: a statement prepared for one run is let go when the run ends.
-        FPlan = trace.Begun() && TDVTracedOperation::WantsPlan() ? GetFBPlan(*this) : std::string();
-        if (trace.Begun())
-            trace.Finish(nullptr, FPlan);
-    } catch (std::exception& e) {
-        trace.Failed(e, CommandText());
-        throw;
-    }
+        [&] {
+            if (TDVTracedOperation::WantsPlan())
+                FPlan = GetFBPlan(*this);
+            return FPlan;
+        });
 }
 
 // ---- UniDAC ---------------------------------------------------------------------------
-
 void TDVUniQuery::Execute() {
-    TDVTracedOperation trace("ExecSQL", InTrace);
-    if (TDVTracedOperation::On())
-        trace.Begin(uniText(SQL()), Params());
-    try {
-        TDVSecondEvents<db::TUniQuery>::Execute();
-        if (trace.Begun())
-            trace.Finish(nullptr, TDVTracedOperation::WantsPlan() && Prepared() ? GetFBPlan(*this) : FPlan);
-    } catch (std::exception& e) {
-        trace.Failed(e, uniText(SQL()));
-        throw;
-    }
+    runTraced(
+        "ExecSQL", InTrace, uniText(SQL()), Params(), [&] { TDVSecondEvents<db::TUniQuery>::Execute(); },
+        [&] { return TDVTracedOperation::WantsPlan() && Prepared() ? GetFBPlan(*this) : FPlan; });
 }
 
 void TDVUniQuery::SetActive(bool Value) {
@@ -373,59 +376,41 @@ void TDVUniQuery::SetActive(bool Value) {
         TDVSecondEvents<db::TUniQuery>::SetActive(Value);
         return;
     }
-    TDVTracedOperation trace("OpenSQL", InTrace);
-    if (TDVTracedOperation::On())
-        trace.Begin(uniText(SQL()), Params());
-    try {
-        TDVSecondEvents<db::TUniQuery>::SetActive(true);
-        if (trace.Begun())
-            trace.Finish(nullptr, TDVTracedOperation::WantsPlan() && Prepared() ? GetFBPlan(*this) : FPlan);
-    } catch (std::exception& e) {
-        trace.Failed(e, uniText(SQL()));
-        throw;
-    }
+    runTraced(
+        "OpenSQL", InTrace, uniText(SQL()), Params(), [&] { TDVSecondEvents<db::TUniQuery>::SetActive(true); },
+        [&] { return TDVTracedOperation::WantsPlan() && Prepared() ? GetFBPlan(*this) : FPlan; });
 }
 
 void TDVUniQuery::InternalPrepare() {
-    TDVTracedOperation trace("PrepareSQL", InTrace);
-    if (TDVTracedOperation::On())
-        trace.Begin(uniText(SQL()), nullptr);
-    try {
-        TDVSecondEvents<db::TUniQuery>::InternalPrepare();
-        FPlan = trace.Begun() && TDVTracedOperation::WantsPlan() ? GetFBPlan(*this) : std::string();
-        if (trace.Begun())
-            trace.Finish(nullptr, FPlan);
-    } catch (std::exception& e) {
-        trace.Failed(e, uniText(SQL()));
-        throw;
-    }
+    runTraced(
+        "PrepareSQL", InTrace, uniText(SQL()), nullptr,
+        [&] {
+            TDVSecondEvents<db::TUniQuery>::InternalPrepare();
+            FPlan.clear();
+        },
+        [&] {
+            if (TDVTracedOperation::WantsPlan())
+                FPlan = GetFBPlan(*this);
+            return FPlan;
+        });
 }
 
 void TDVUniSQL::Prepare() {
-    TDVTracedOperation trace("PrepareSQL", InTrace);
-    if (TDVTracedOperation::On())
-        trace.Begin(uniText(SQL()), nullptr);
-    try {
-        db::TUniSQL::Prepare();
-        FPlan = trace.Begun() && TDVTracedOperation::WantsPlan() ? GetFBPlan(*this) : std::string();
-        if (trace.Begun())
-            trace.Finish(nullptr, FPlan);
-    } catch (std::exception& e) {
-        trace.Failed(e, uniText(SQL()));
-        throw;
-    }
+    runTraced(
+        "PrepareSQL", InTrace, uniText(SQL()), nullptr,
+        [&] {
+            db::TUniSQL::Prepare();
+            FPlan.clear();
+        },
+        [&] {
+            if (TDVTracedOperation::WantsPlan())
+                FPlan = GetFBPlan(*this);
+            return FPlan;
+        });
 }
 
 void TDVUniSQL::Execute() {
-    TDVTracedOperation trace("ExecSQL", InTrace);
-    if (TDVTracedOperation::On())
-        trace.Begin(uniText(SQL()), Params());
-    try {
-        db::TUniSQL::Execute();
-        if (trace.Begun())
-            trace.Finish(nullptr, TDVTracedOperation::WantsPlan() && Prepared() ? GetFBPlan(*this) : FPlan);
-    } catch (std::exception& e) {
-        trace.Failed(e, uniText(SQL()));
-        throw;
-    }
+    runTraced(
+        "ExecSQL", InTrace, uniText(SQL()), Params(), [&] { db::TUniSQL::Execute(); },
+        [&] { return TDVTracedOperation::WantsPlan() && Prepared() ? GetFBPlan(*this) : FPlan; });
 }
