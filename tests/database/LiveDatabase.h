@@ -15,7 +15,7 @@
 
 namespace dbtest {
 
-inline std::string ColumnType(db::Dialect dialect, const querytest::FieldSpec& f) {
+inline std::string ColumnType(db::Dialect dialect, const querytest::FieldDef& f) {
     switch (f.Type) {
     case dvftVarchar:
         return "varchar(" + std::to_string(f.Size) + ")";
@@ -31,9 +31,9 @@ inline std::string ColumnType(db::Dialect dialect, const querytest::FieldSpec& f
 }
 
 inline void CreateTable(db::Connection& c, db::Dialect dialect, const std::string& name,
-                        const std::vector<querytest::FieldSpec>& fields) {
+                        const std::vector<querytest::FieldDef>& fields) {
     std::string ddl = "create table " + name + " (";
-    for (const querytest::FieldSpec& f : fields)
+    for (const querytest::FieldDef& f : fields)
         ddl += std::string(f.Name) + " " + ColumnType(dialect, f) + (f.Key ? " not null primary key" : "") + ", ";
     ddl.erase(ddl.size() - 2);
     Recreate(c, name, ddl + ")");

@@ -12,7 +12,7 @@
 
 namespace querytest {
 
-struct FieldSpec {
+struct FieldDef {
     const char* Name;
     TDVFieldTypes Type;
     int32_t Size = 0;
@@ -22,7 +22,7 @@ struct FieldSpec {
 };
 
 // The data-set field a business object makes for a column of that kind.
-inline vcl::TField* MakeField(const FieldSpec& f) {
+inline vcl::TField* MakeField(const FieldDef& f) {
     vcl::TField* field;
     switch (f.Type) {
     case dvftVarchar:
@@ -45,10 +45,21 @@ inline vcl::TField* MakeField(const FieldSpec& f) {
     return field;
 }
 
-inline TDVMetaTable* AddMetaTable(TDVMetaConnection& connection, const char* name, const std::vector<FieldSpec>& fields) {
+// The field of the column named Name (if the list has it), under the given output name on DataSet.
+inline void AddFieldFor(const std::vector<FieldDef>& Fields, const std::string& Name, const std::string& OutputName,
+                        vcl::TDataSet* DataSet) {
+    for (const FieldDef& f : Fields)
+        if (Name == f.Name) {
+            vcl::TField* field = MakeField(f);
+            field->SetFieldName(OutputName);
+            field->SetDataSet(DataSet);
+        }
+}
+
+inline TDVMetaTable* AddMetaTable(TDVMetaConnection& connection, const char* name, const std::vector<FieldDef>& fields) {
     auto* table = new TDVMetaTable(nullptr, &connection);
     table->TableName = name;
-    for (const FieldSpec& f : fields) {
+    for (const FieldDef& f : fields) {
         TDVMTField* m = table->Fields.Add(f.Name, f.Type, f.Size);
         if (f.Type == dvftDecimal) {
             m->Precision = 15;
@@ -59,12 +70,12 @@ inline TDVMetaTable* AddMetaTable(TDVMetaConnection& connection, const char* nam
 }
 
 inline TDVQueryTable* AddQueryTable(TDVQuery& query, const char* name, const char* alias, const char* prefix,
-                                    const std::vector<FieldSpec>& fields) {
+                                    const std::vector<FieldDef>& fields) {
     TDVQueryTable* table = query.Tables.Add();
     table->TableName = name;
     table->Aliasname = alias;
     table->Prefix = prefix;
-    for (const FieldSpec& f : fields) {
+    for (const FieldDef& f : fields) {
         TDVQueryField* q = table->Fields.Add(f.Name, f.Alias);
         q->PrimaryKey = f.Key;
         q->Time = f.Time;
@@ -72,8 +83,8 @@ inline TDVQueryTable* AddQueryTable(TDVQuery& query, const char* name, const cha
     return table;
 }
 
-inline const std::vector<FieldSpec>& KLWProtokollFields() {
-    static const std::vector<FieldSpec> fields{
+inline const std::vector<FieldDef>& KLWProtokollFields() {
+    static const std::vector<FieldDef> fields{
         {"LFDNR", dvftInteger, 0, true},     {"ANRUFART", dvftVarchar, 1},    {"DATUM", dvftTimestamp},
         {"DAUER", dvftTimestamp},            {"RUFNUMMER", dvftVarchar, 40},  {"NAME", dvftVarchar, 80},
         {"ZUGEORDNET", dvftVarchar, 1},      {"ADRESSENLFDNR", dvftInteger},  {"BENUTZERLFDNR", dvftInteger},
@@ -83,15 +94,15 @@ inline const std::vector<FieldSpec>& KLWProtokollFields() {
     return fields;
 }
 
-inline const std::vector<FieldSpec>& AdressenFields() {
-    static const std::vector<FieldSpec> fields{{"LFDNR", dvftInteger, 0, true}, {"NR", dvftVarchar, 20},
+inline const std::vector<FieldDef>& AdressenFields() {
+    static const std::vector<FieldDef> fields{{"LFDNR", dvftInteger, 0, true}, {"NR", dvftVarchar, 20},
                                                {"VORNAME", dvftVarchar, 40},    {"NAME", dvftVarchar, 80},
                                                {"NAME2", dvftVarchar, 5},       {"ORT", dvftVarchar, 40}};
     return fields;
 }
 
-inline const std::vector<FieldSpec>& BenutzerFields() {
-    static const std::vector<FieldSpec> fields{{"LFDNR", dvftInteger, 0, true}, {"KUERZEL", dvftVarchar, 3}};
+inline const std::vector<FieldDef>& BenutzerFields() {
+    static const std::vector<FieldDef> fields{{"LFDNR", dvftInteger, 0, true}, {"KUERZEL", dvftVarchar, 3}};
     return fields;
 }
 

@@ -12,8 +12,8 @@
 
 namespace objecttest {
 
-inline const std::vector<querytest::FieldSpec>& TableFields() {
-    static const std::vector<querytest::FieldSpec> fields{
+inline const std::vector<querytest::FieldDef>& TableFields() {
+    static const std::vector<querytest::FieldDef> fields{
         {"LFDNR", dvftInteger, 0, true},  {"NAME", dvftVarchar, 40},       {"ORT", dvftVarchar, 40},
         {"ANGELEGTAM", dvftTimestamp},    {"ANGELEGTVON", dvftVarchar, 3}, {"GEAENDERTAM", dvftTimestamp, 0, false, true},
         {"GEAENDERTVON", dvftVarchar, 3}, {"MENGE", dvftDecimal}};
@@ -43,12 +43,7 @@ public:
             for (const auto& f : table->Fields) {
                 if (f->IsLeftOut())
                     continue;
-                for (const querytest::FieldSpec& spec : TableFields())
-                    if (f->FieldName == spec.Name) {
-                        vcl::TField* field = querytest::MakeField(spec);
-                        field->SetFieldName(f->OutputName);
-                        field->SetDataSet(ds);
-                    }
+                querytest::AddFieldFor(TableFields(), f->FieldName, f->OutputName, ds);
             }
         LfdnrField = ds->FindField("LFDNR");
         AngelegtAmField = ds->FindField("ANGELEGTAM");

@@ -246,7 +246,7 @@ TEST_P(LiveFilters, EveryTypedFilterSelectsItsRowsAlsoAfterSavingAndLoading) {
 
 // ---- User filter rows ------------------------------------------------------------------
 
-struct RowSpec {
+struct RowCase {
     std::string Field;
     uint8_t ValueType;
     uint8_t Op;
@@ -258,7 +258,7 @@ struct RowSpec {
 
 struct UserCase {
     const char* Name;
-    std::vector<RowSpec> Rows;
+    std::vector<RowCase> Rows;
     Ids Expected;
     std::string Sql = {}; // a free SQL row after the others, when set
 };
@@ -309,7 +309,7 @@ std::vector<UserCase> UserCases() {
 }
 
 void Fill(TDVFilterItems& list, const UserCase& c) {
-    for (const RowSpec& r : c.Rows) {
+    for (const RowCase& r : c.Rows) {
         TDVFilterItem* row = list.Add();
         row->TableName = "K";
         row->FieldName = r.Field;

@@ -59,15 +59,10 @@ protected:
     void AddFields(vcl::TDataSet& ds) {
         for (const auto& table : query->Tables)
             for (const auto& f : table->Fields) {
-                const std::vector<FieldSpec>& specs = table == *query->Tables.begin() ? KLWProtokollFields()
-                                                      : table->Prefix == "ADR"         ? AdressenFields()
-                                                                                       : BenutzerFields();
-                for (const FieldSpec& spec : specs)
-                    if (f->FieldName == spec.Name) {
-                        vcl::TField* field = MakeField(spec);
-                        field->SetFieldName(f->OutputName);
-                        field->SetDataSet(&ds);
-                    }
+                const std::vector<FieldDef>& columns = table == *query->Tables.begin() ? KLWProtokollFields()
+                                                       : table->Prefix == "ADR"         ? AdressenFields()
+                                                                                        : BenutzerFields();
+                AddFieldFor(columns, f->FieldName, f->OutputName, &ds);
             }
     }
 
