@@ -592,6 +592,173 @@ void FinalizeKxButtons() {
         glyph.reset();
 }
 
+// ---- TkxButtonPicture, TkxButtonFace ------------------------------------------------
+
+TkxButtonPicture::TkxButtonPicture(TControl* Control)
+    : FButton(Control), FGlyph(std::make_unique<TButtonGlyph>()), FImageChangeLink(std::make_unique<TChangeLink>()) {
+    FGlyph->OnGlyphChange = [this] { FButton->Invalidate(); };
+    FImageChangeLink->OnChange = [this](TObject*) { RebuildImageListGlyph(); };
+}
+
+TkxButtonPicture::~TkxButtonPicture() {
+    if (FImageList)
+        FImageList->UnRegisterChanges(FImageChangeLink.get());
+}
+
+void TkxButtonPicture::SetImageIndex(TImageIndex Value) {
+    if (FImageIndex == Value)
+        return;
+    FImageIndex = Value;
+    RebuildImageListGlyph();
+}
+
+void TkxButtonPicture::SetImageList(TCustomImageList* Value) {
+    if (FImageList == Value)
+        return;
+    if (FImageList)
+        FImageList->UnRegisterChanges(FImageChangeLink.get());
+    FImageList = Value;
+    if (Value) {
+        Value->RegisterChanges(FImageChangeLink.get());
+        Value->FreeNotification(FButton);
+    }
+    RebuildImageListGlyph();
+}
+
+void TkxButtonPicture::SetNumGlyphs(TkxNumGlyphs Value) {
+    Value = std::min(Value, 4);
+    if (Value == FGlyph->CellCount())
+        return;
+    FGlyph->SetCellCount(Value);
+    if (FImageList && FImageIndex >= 0)
+        RebuildImageListGlyph();
+    else
+        FButton->Invalidate();
+}
+
+void TkxButtonPicture::RebuildImageListGlyph() {
+    TBitmap glyph;
+    if (ImageListGlyph(FImageList, FImageIndex, FGlyph->CellCount(), &glyph))
+        FGlyph->SetSource(&glyph);
+    FButton->Invalidate();
+}
+
+void TkxButtonPicture::TakeActionImage(TObject* Sender) {
+    auto* action = dynamic_cast<TCustomAction*>(Sender);
+    if (!action || (FUseButtonGlyph && !FGlyph->Source()->Empty()))
+        return;
+    TCustomImageList* images = action->ActionList() ? action->ActionList()->Images() : nullptr;
+    if (images && action->ImageIndex() >= 0 && action->ImageIndex() < images->Count() && images != FImageList) {
+        SetImageIndex(action->ImageIndex());
+        SetImageList(images);
+    }
+}
+
+void TkxButtonPicture::PictureNotification(TComponent* AComponent, TOperation Operation) {
+    if (Operation == opRemove && AComponent == FImageList) {
+        FImageList = nullptr;
+        FButton->Invalidate();
+    }
+}
+
+void TkxButtonFace::SetButtonStyle(TkxButtonStyle Value) {
+    if (vcl::ChangeValue(FButtonStyle, Value))
+        FButton->Invalidate();
+}
+
+void TkxButtonFace::SetDrawStyle(TkxBtnDrawStyle Value) {
+    if (vcl::ChangeValue(FDrawStyle, Value))
+        FButton->Invalidate();
+}
+
+void TkxButtonFace::SetDropdownMenu(TPopupMenu* Value) {
+    if (FDropdownMenu == Value)
+        return;
+    FDropdownMenu = Value;
+    if (Value)
+        Value->FreeNotification(FButton);
+    FButton->Invalidate();
+}
+
+void TkxButtonFace::SetFlat(bool Value) {
+    if (vcl::ChangeValue(FFlat, Value))
+        FButton->Invalidate();
+}
+
+void TkxButtonFace::SetHtmlFormatted(bool Value) {
+    if (vcl::ChangeValue(FHtmlFormatted, Value))
+        FButton->Invalidate();
+}
+
+void TkxButtonFace::SetLayout(TkxButtonLayout Value) {
+    if (vcl::ChangeValue(FLayout, Value))
+        FButton->Invalidate();
+}
+
+void TkxButtonFace::SetMargin(int32_t Value) {
+    if (FMargin == Value || Value < -1)
+        return;
+    FMargin = Value;
+    FButton->Invalidate();
+}
+
+void TkxButtonFace::SetShowAccelChar(bool Value) {
+    if (vcl::ChangeValue(FShowAccelChar, Value))
+        FButton->Invalidate();
+}
+
+void TkxButtonFace::SetShowText(bool Value) {
+    if (vcl::ChangeValue(FShowText, Value))
+        FButton->Invalidate();
+}
+
+void TkxButtonFace::SetSpacing(int32_t Value) {
+    if (vcl::ChangeValue(FSpacing, Value))
+        FButton->Invalidate();
+}
+
+void TkxButtonFace::SetTextLayout(TTextLayout Value) {
+    if (vcl::ChangeValue(FTextLayout, Value))
+        FButton->Invalidate();
+}
+
+void TkxButtonFace::FaceNotification(TComponent* AComponent, TOperation Operation) {
+    if (Operation == opRemove && AComponent == FDropdownMenu)
+        FDropdownMenu = nullptr;
+    PictureNotification(AComponent, Operation);
+}
+
+uint32_t TkxButtonFace::TextFlags() const {
+    return uint32_t(FButton->DrawTextBiDiModeFlags(0)) | (FShowAccelChar ? 0 : win::DT_NOPREFIX);
+}
+
+int32_t TkxButtonFace::PictureWidth(const std::string& Caption) const {
+    const TPoint cell = FGlyph->CellSize();
+    if ((!FShowText || !Caption.empty() || FLayout == blGlyphLeft || FLayout == blGlyphRight) && cell.X > 0)
+        return cell.X + 2 * std::max(FMargin, 2);
+    return 0;
+}
+
+TRect TkxButtonFace::CaptionExtent(TCanvas* Canvas, const std::string& Caption) const {
+    Canvas->SetFont(FButton->Font());
+    TRect r{0, 0, 0, 0};
+    if (FHtmlFormatted)
+        CalcHtmText(Canvas, Caption, r, 10, false);
+    else
+        ::DrawText(Canvas->Handle(), Caption, r, win::DT_CALCRECT | win::DT_SINGLELINE | TextFlags());
+    return r;
+}
+
+void TkxButtonFace::FitSize(int32_t W, int32_t H, int32_t MinWidth, int32_t MinHeight) {
+    TControl* c = FButton;
+    int32_t width = c->Width(), height = c->Height();
+    if (c->Align() != alTop && c->Align() != alBottom && c->Align() != alClient)
+        width = std::max({MinWidth, c->Constraints()->MinWidth(), W});
+    if (c->Align() != alLeft && c->Align() != alRight && c->Align() != alClient)
+        height = std::max({MinHeight, c->Constraints()->MinHeight(), H});
+    c->SetBounds(c->Left(), c->Top(), width, height);
+}
+
 // ---- TkxButtonActionLink ------------------------------------------------------------
 
 TkxButtonActionLink::TkxButtonActionLink(TControl* AClient) : TControlActionLink(AClient) {}
@@ -611,17 +778,12 @@ void TkxButtonActionLink::SetImageIndex(int32_t Value) {
 // ---- TkxCustomButton ----------------------------------------------------------------
 
 TkxCustomButton::TkxCustomButton(TComponent* AOwner)
-    : TButton(AOwner), FGlyph(std::make_unique<TButtonGlyph>()), FCanvas(std::make_unique<TControlCanvas>(this)),
-      FImageChangeLink(std::make_unique<TChangeLink>()) {
-    FGlyph->OnGlyphChange = [this] { Invalidate(); };
-    FImageChangeLink->OnChange = [this](TObject*) { RebuildImageListGlyph(); };
+    : TButton(AOwner), TkxButtonFace(this), FCanvas(std::make_unique<TControlCanvas>(this)) {
     SetBounds(Left(), Top(), Width(), 23);
     Font()->SetColor(clBtnText);
 }
 
 TkxCustomButton::~TkxCustomButton() {
-    if (FImageList)
-        FImageList->UnRegisterChanges(FImageChangeLink.get());
     static_cast<TControlCanvas*>(FCanvas.get())->SetControl(nullptr);
 }
 
@@ -642,65 +804,14 @@ void TkxCustomButton::SetButtonStyle(bool ADefault) {
     }
 }
 
-void TkxCustomButton::SetButtonStyle(TkxButtonStyle Value) {
-    if (vcl::ChangeValue(FButtonStyle, Value))
-        Invalidate();
-}
-
 void TkxCustomButton::SetDrawFocus(bool Value) {
     if (vcl::ChangeValue(FDrawFocus, Value))
-        Invalidate();
-}
-
-void TkxCustomButton::SetDrawStyle(TkxBtnDrawStyle Value) {
-    if (vcl::ChangeValue(FDrawStyle, Value))
-        Invalidate();
-}
-
-void TkxCustomButton::SetDropdownMenu(TPopupMenu* Value) {
-    if (FDropdownMenu == Value)
-        return;
-    FDropdownMenu = Value;
-    if (Value)
-        Value->FreeNotification(this);
-    Invalidate();
-}
-
-void TkxCustomButton::SetFlat(bool Value) {
-    if (vcl::ChangeValue(FFlat, Value))
         Invalidate();
 }
 
 void TkxCustomButton::SetGlyph(TBitmap* Value) {
     FGlyph->SetSource(Value);
     FUserGlyph = true;
-    Invalidate();
-}
-
-void TkxCustomButton::SetImageIndex(TImageIndex Value) {
-    if (FImageIndex == Value)
-        return;
-    FImageIndex = Value;
-    RebuildImageListGlyph();
-}
-
-void TkxCustomButton::SetImageList(TCustomImageList* Value) {
-    if (FImageList == Value)
-        return;
-    if (FImageList)
-        FImageList->UnRegisterChanges(FImageChangeLink.get());
-    FImageList = Value;
-    if (Value) {
-        Value->RegisterChanges(FImageChangeLink.get());
-        Value->FreeNotification(this);
-    }
-    RebuildImageListGlyph();
-}
-
-void TkxCustomButton::RebuildImageListGlyph() {
-    TBitmap glyph;
-    if (ImageListGlyph(FImageList, FImageIndex, FGlyph->CellCount(), &glyph))
-        FGlyph->SetSource(&glyph);
     Invalidate();
 }
 
@@ -734,91 +845,24 @@ void TkxCustomButton::SetKind(TBitBtnKind Value) {
     Invalidate();
 }
 
-void TkxCustomButton::SetLayout(TkxButtonLayout Value) {
-    if (vcl::ChangeValue(FLayout, Value))
-        Invalidate();
-}
-
-void TkxCustomButton::SetMargin(int32_t Value) {
-    if (FMargin == Value || Value < -1)
-        return;
-    FMargin = Value;
-    Invalidate();
-}
-
-void TkxCustomButton::SetNumGlyphs(TkxNumGlyphs Value) {
-    Value = std::min(Value, 4);
-    if (Value == FGlyph->CellCount())
-        return;
-    FGlyph->SetCellCount(Value);
-    if (FImageList && FImageIndex >= 0)
-        RebuildImageListGlyph();
-    else
-        Invalidate();
-}
-
-void TkxCustomButton::SetSpacing(int32_t Value) {
-    if (vcl::ChangeValue(FSpacing, Value))
-        Invalidate();
-}
-
-void TkxCustomButton::SetTextLayout(TTextLayout Value) {
-    if (vcl::ChangeValue(FTextLayout, Value))
-        Invalidate();
-}
-
-void TkxCustomButton::SetShowText(bool Value) {
-    if (vcl::ChangeValue(FShowText, Value))
-        Invalidate();
-}
-
-void TkxCustomButton::SetHtmlFormatted(bool Value) {
-    if (vcl::ChangeValue(FHtmlFormatted, Value))
-        Invalidate();
-}
-
-void TkxCustomButton::SetShowAccelChar(bool Value) {
-    if (vcl::ChangeValue(FShowAccelChar, Value))
-        Invalidate();
-}
-
 void TkxCustomButton::SetAutoSize(bool Value) {
     TButton::SetAutoSize(Value);
     Invalidate();
 }
 
-uint32_t TkxCustomButton::TextFlags() const {
-    return uint32_t(DrawTextBiDiModeFlags(0)) | (FShowAccelChar ? 0 : win::DT_NOPREFIX);
-}
-
 void TkxCustomButton::AdjustSize() {
-    const int32_t minWidth = std::max(75, Constraints()->MinWidth());
-    const int32_t minHeight = std::max(23, Constraints()->MinHeight());
-    int32_t w = 0, h = 0;
     const std::string caption = Caption();
-    const TPoint cell = FGlyph->CellSize();
-    if ((!FShowText || !caption.empty() || FLayout == blGlyphLeft || FLayout == blGlyphRight) && cell.X > 0)
-        w = cell.X + 2 * std::max(FMargin, 2);
+    int32_t w = PictureWidth(caption), h = 0;
     if (FShowText && !caption.empty()) {
         w += w > 0 ? FSpacing : 8;
         TControlCanvas canvas(this);
-        canvas.SetFont(Font());
-        TRect r{0, 0, 0, 0};
-        if (FHtmlFormatted)
-            CalcHtmText(&canvas, caption, r, 10, false);
-        else
-            ::DrawText(canvas.Handle(), caption, r, win::DT_CALCRECT | win::DT_SINGLELINE | TextFlags());
+        const TRect r = CaptionExtent(&canvas, caption);
         w += r.Width() + 13;
         h = r.Height() + 4;
     }
     if (FButtonStyle == bstDropDown)
         w += 16;
-    int32_t width = Width(), height = Height();
-    if (Align() != alTop && Align() != alBottom && Align() != alClient)
-        width = std::max(minWidth, w);
-    if (Align() != alLeft && Align() != alRight && Align() != alClient)
-        height = std::max(minHeight, h);
-    SetBounds(Left(), Top(), width, height);
+    FitSize(w, h, 75, 23);
 }
 
 void TkxCustomButton::Click() {
@@ -889,14 +933,7 @@ void TkxCustomButton::DropDownClick() {
 
 void TkxCustomButton::ActionChange(TObject* Sender, bool CheckDefaults) {
     TButton::ActionChange(Sender, CheckDefaults);
-    auto* action = dynamic_cast<TCustomAction*>(Sender);
-    if (!action || (FUseButtonGlyph && !FGlyph->Source()->Empty()))
-        return;
-    TCustomImageList* images = action->ActionList() ? action->ActionList()->Images() : nullptr;
-    if (images && action->ImageIndex() >= 0 && action->ImageIndex() < images->Count() && images != FImageList) {
-        SetImageIndex(action->ImageIndex());
-        SetImageList(images);
-    }
+    TakeActionImage(Sender);
 }
 
 TControlActionLinkClass TkxCustomButton::GetActionLinkClass() const {
@@ -905,14 +942,7 @@ TControlActionLinkClass TkxCustomButton::GetActionLinkClass() const {
 
 void TkxCustomButton::Notification(TComponent* AComponent, TOperation Operation) {
     TButton::Notification(AComponent, Operation);
-    if (Operation != opRemove)
-        return;
-    if (AComponent == FDropdownMenu)
-        FDropdownMenu = nullptr;
-    if (AComponent == FImageList) {
-        FImageList = nullptr;
-        Invalidate();
-    }
+    FaceNotification(AComponent, Operation);
 }
 
 void TkxCustomButton::Dispatch(TMessage& Message) {
@@ -1077,19 +1107,13 @@ void TkxCustomButton::PaintThemed(const TDrawItemStruct& DrawItem) {
 // ---- TkxCustomCommandButton ---------------------------------------------------------
 
 TkxCustomCommandButton::TkxCustomCommandButton(TComponent* AOwner)
-    : TCustomControl(AOwner), FGlyph(std::make_unique<TButtonGlyph>()),
-      FImageChangeLink(std::make_unique<TChangeLink>()) {
+    : TCustomControl(AOwner), TkxButtonPicture(this) {
     SetControlStyle({csCaptureMouse, csClickEvents, csSetCaption, csOpaque, csDoubleClicks});
-    FGlyph->OnGlyphChange = [this] { Invalidate(); };
-    FImageChangeLink->OnChange = [this](TObject*) { RebuildImageListGlyph(); };
     SetBounds(Left(), Top(), 370, 60);
     SetTabStop(true);
 }
 
-TkxCustomCommandButton::~TkxCustomCommandButton() {
-    if (FImageList)
-        FImageList->UnRegisterChanges(FImageChangeLink.get());
-}
+TkxCustomCommandButton::~TkxCustomCommandButton() = default;
 
 void TkxCustomCommandButton::SetFlat(bool Value) {
     if (vcl::ChangeValue(FFlat, Value))
@@ -1110,44 +1134,6 @@ void TkxCustomCommandButton::SetGlyph(TBitmap* Value) {
     Invalidate();
 }
 
-void TkxCustomCommandButton::SetImageIndex(TImageIndex Value) {
-    if (FImageIndex == Value)
-        return;
-    FImageIndex = Value;
-    RebuildImageListGlyph();
-}
-
-void TkxCustomCommandButton::SetImageList(TCustomImageList* Value) {
-    if (FImageList == Value)
-        return;
-    if (FImageList)
-        FImageList->UnRegisterChanges(FImageChangeLink.get());
-    FImageList = Value;
-    if (Value) {
-        Value->RegisterChanges(FImageChangeLink.get());
-        Value->FreeNotification(this);
-    }
-    RebuildImageListGlyph();
-}
-
-void TkxCustomCommandButton::RebuildImageListGlyph() {
-    TBitmap glyph;
-    if (ImageListGlyph(FImageList, FImageIndex, FGlyph->CellCount(), &glyph))
-        FGlyph->SetSource(&glyph);
-    Invalidate();
-}
-
-void TkxCustomCommandButton::SetNumGlyphs(TkxNumGlyphs Value) {
-    Value = std::min(Value, 4);
-    if (Value == FGlyph->CellCount())
-        return;
-    FGlyph->SetCellCount(Value);
-    if (FImageList && FImageIndex >= 0)
-        RebuildImageListGlyph();
-    else
-        Invalidate();
-}
-
 void TkxCustomCommandButton::SetAutoSize(bool Value) {
     TCustomControl::SetAutoSize(Value);
     Invalidate();
@@ -1160,22 +1146,12 @@ void TkxCustomCommandButton::CreateHandle() {
 
 void TkxCustomCommandButton::Notification(TComponent* AComponent, TOperation Operation) {
     TCustomControl::Notification(AComponent, Operation);
-    if (Operation == opRemove && AComponent == FImageList) {
-        FImageList = nullptr;
-        Invalidate();
-    }
+    PictureNotification(AComponent, Operation);
 }
 
 void TkxCustomCommandButton::ActionChange(TObject* Sender, bool CheckDefaults) {
     TCustomControl::ActionChange(Sender, CheckDefaults);
-    auto* action = dynamic_cast<TCustomAction*>(Sender);
-    if (!action || (FUseButtonGlyph && !FGlyph->Source()->Empty()))
-        return;
-    TCustomImageList* images = action->ActionList() ? action->ActionList()->Images() : nullptr;
-    if (images && action->ImageIndex() >= 0 && action->ImageIndex() < images->Count() && images != FImageList) {
-        SetImageIndex(action->ImageIndex());
-        SetImageList(images);
-    }
+    TakeActionImage(Sender);
 }
 
 void TkxCustomCommandButton::Click() {
@@ -1560,31 +1536,20 @@ void FillSolid(TCanvas* Canvas, const TRect& R, TColor Color) {
 } // namespace
 
 TkxSpeedButton::TkxSpeedButton(TComponent* AOwner)
-    : TGraphicControl(AOwner), FGlyph(std::make_unique<TButtonGlyph>()),
-      FImageChangeLink(std::make_unique<TChangeLink>()) {
+    : TGraphicControl(AOwner), TkxButtonFace(this) {
     SetControlStyle({csCaptureMouse, csDoubleClicks});
     SetBounds(0, 0, 22, 23);
     SetColor(clBtnFace);
     SetParentColor(false);
-    FGlyph->OnGlyphChange = [this] { Invalidate(); };
-    FImageChangeLink->OnChange = [this](TObject*) { RebuildImageListGlyph(); };
 }
 
-TkxSpeedButton::~TkxSpeedButton() {
-    if (FImageList)
-        FImageList->UnRegisterChanges(FImageChangeLink.get());
-}
+TkxSpeedButton::~TkxSpeedButton() = default;
 
 void TkxSpeedButton::SetAllowAllUp(bool Value) {
     if (FAllowAllUp == Value)
         return;
     FAllowAllUp = Value;
     NotifyGroup();
-}
-
-void TkxSpeedButton::SetButtonStyle(TkxButtonStyle Value) {
-    if (vcl::ChangeValue(FButtonStyle, Value))
-        Invalidate();
 }
 
 void TkxSpeedButton::SetCaptionAdjust(bool Value) {
@@ -1608,25 +1573,6 @@ void TkxSpeedButton::SetDown(bool Value) {
     }
 }
 
-void TkxSpeedButton::SetDrawStyle(TkxBtnDrawStyle Value) {
-    if (vcl::ChangeValue(FDrawStyle, Value))
-        Invalidate();
-}
-
-void TkxSpeedButton::SetDropdownMenu(TPopupMenu* Value) {
-    if (FDropdownMenu == Value)
-        return;
-    FDropdownMenu = Value;
-    if (Value)
-        Value->FreeNotification(this);
-    Invalidate();
-}
-
-void TkxSpeedButton::SetFlat(bool Value) {
-    if (vcl::ChangeValue(FFlat, Value))
-        Invalidate();
-}
-
 void TkxSpeedButton::SetGlyph(TBitmap* Value) {
     FGlyph->SetSource(Value);
     Invalidate();
@@ -1639,83 +1585,8 @@ void TkxSpeedButton::SetGroupIndex(int32_t Value) {
     NotifyGroup();
 }
 
-void TkxSpeedButton::SetHtmlFormatted(bool Value) {
-    if (vcl::ChangeValue(FHtmlFormatted, Value))
-        Invalidate();
-}
-
-void TkxSpeedButton::SetImageIndex(TImageIndex Value) {
-    if (FImageIndex == Value)
-        return;
-    FImageIndex = Value;
-    RebuildImageListGlyph();
-}
-
-void TkxSpeedButton::SetImageList(TCustomImageList* Value) {
-    if (FImageList == Value)
-        return;
-    if (FImageList)
-        FImageList->UnRegisterChanges(FImageChangeLink.get());
-    FImageList = Value;
-    if (Value) {
-        Value->RegisterChanges(FImageChangeLink.get());
-        Value->FreeNotification(this);
-    }
-    RebuildImageListGlyph();
-}
-
-void TkxSpeedButton::RebuildImageListGlyph() {
-    TBitmap glyph;
-    if (ImageListGlyph(FImageList, FImageIndex, FGlyph->CellCount(), &glyph))
-        FGlyph->SetSource(&glyph);
-    Invalidate();
-}
-
-void TkxSpeedButton::SetLayout(TkxButtonLayout Value) {
-    if (vcl::ChangeValue(FLayout, Value))
-        Invalidate();
-}
-
-void TkxSpeedButton::SetMargin(int32_t Value) {
-    if (FMargin == Value || Value < -1)
-        return;
-    FMargin = Value;
-    Invalidate();
-}
-
-void TkxSpeedButton::SetNumGlyphs(TkxNumGlyphs Value) {
-    Value = std::min(Value, 4);
-    if (Value == FGlyph->CellCount())
-        return;
-    FGlyph->SetCellCount(Value);
-    if (FImageList && FImageIndex >= 0)
-        RebuildImageListGlyph();
-    else
-        Invalidate();
-}
-
 void TkxSpeedButton::SetSeparators(TkxSeparators Value) {
     if (vcl::ChangeValue(FSeparators, Value))
-        Invalidate();
-}
-
-void TkxSpeedButton::SetShowAccelChar(bool Value) {
-    if (vcl::ChangeValue(FShowAccelChar, Value))
-        Invalidate();
-}
-
-void TkxSpeedButton::SetShowText(bool Value) {
-    if (vcl::ChangeValue(FShowText, Value))
-        Invalidate();
-}
-
-void TkxSpeedButton::SetSpacing(int32_t Value) {
-    if (vcl::ChangeValue(FSpacing, Value))
-        Invalidate();
-}
-
-void TkxSpeedButton::SetTextLayout(TTextLayout Value) {
-    if (vcl::ChangeValue(FTextLayout, Value))
         Invalidate();
 }
 
@@ -1755,10 +1626,6 @@ void TkxSpeedButton::GroupChanged(TMessage& Message) {
         GroupReleased();
     }
     FAllowAllUp = sender->AllowAllUp();
-}
-
-uint32_t TkxSpeedButton::TextFlags() const {
-    return uint32_t(DrawTextBiDiModeFlags(0)) | (FShowAccelChar ? 0 : win::DT_NOPREFIX);
 }
 
 void TkxSpeedButton::AdjustCaption(const std::string& Text, std::string& Result) {
@@ -1805,36 +1672,20 @@ void TkxSpeedButton::AdjustSize() {
     for (TkxSeparator s : {spLeft, spRight})
         if (FSeparators.Contains(s))
             minWidth += 2;
-    minWidth = std::max(minWidth, Constraints()->MinWidth());
-    const int32_t minHeight = std::max(23, Constraints()->MinHeight());
-    int32_t w = 0, h = 0;
     const std::string caption = Caption();
-    const TPoint cell = FGlyph->CellSize();
-    if ((!FShowText || !caption.empty() || FLayout == blGlyphLeft || FLayout == blGlyphRight) && cell.X > 0)
-        w = cell.X + 2 * std::max(FMargin, 2);
+    int32_t w = PictureWidth(caption), h = 0;
     if (FShowText && !caption.empty()) {
         w += w > 0 ? FSpacing : 4;
         for (TkxSeparator s : {spLeft, spRight})
             if (FSeparators.Contains(s))
                 w += 2;
-        TCanvas* canvas = Canvas();
-        canvas->SetFont(Font());
-        TRect r{0, 0, 0, 0};
-        if (FHtmlFormatted)
-            CalcHtmText(canvas, caption, r, 10, false);
-        else
-            ::DrawText(canvas->Handle(), caption, r, win::DT_CALCRECT | win::DT_SINGLELINE | TextFlags());
+        const TRect r = CaptionExtent(Canvas(), caption);
         w += r.Width() + 3;
         h = r.Height() + 4;
     }
     if (FButtonStyle == bstDropDown)
         w += 16;
-    int32_t width = Width(), height = Height();
-    if (Align() != alTop && Align() != alBottom && Align() != alClient)
-        width = std::max(minWidth, w);
-    if (Align() != alLeft && Align() != alRight && Align() != alClient)
-        height = std::max(minHeight, h);
-    SetBounds(Left(), Top(), width, height);
+    FitSize(w, h, minWidth, 23);
 }
 
 void TkxSpeedButton::UpdateTracking() {
@@ -1995,26 +1846,12 @@ void TkxSpeedButton::Loaded() {
 
 void TkxSpeedButton::Notification(TComponent* AComponent, TOperation Operation) {
     TGraphicControl::Notification(AComponent, Operation);
-    if (Operation != opRemove)
-        return;
-    if (AComponent == FDropdownMenu)
-        FDropdownMenu = nullptr;
-    if (AComponent == FImageList) {
-        FImageList = nullptr;
-        Invalidate();
-    }
+    FaceNotification(AComponent, Operation);
 }
 
 void TkxSpeedButton::ActionChange(TObject* Sender, bool CheckDefaults) {
     TGraphicControl::ActionChange(Sender, CheckDefaults);
-    auto* action = dynamic_cast<TCustomAction*>(Sender);
-    if (!action || (FUseButtonGlyph && !FGlyph->Source()->Empty()))
-        return;
-    TCustomImageList* images = action->ActionList() ? action->ActionList()->Images() : nullptr;
-    if (images && action->ImageIndex() >= 0 && action->ImageIndex() < images->Count() && images != FImageList) {
-        SetImageIndex(action->ImageIndex());
-        SetImageList(images);
-    }
+    TakeActionImage(Sender);
 }
 
 TControlActionLinkClass TkxSpeedButton::GetActionLinkClass() const {

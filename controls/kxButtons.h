@@ -158,6 +158,97 @@ void DrawDropArrow(vcl::TCanvas* Canvas, int32_t W, int32_t D, int32_t Y);
 // clFuchsia, into Glyph; false when the index is outside 0..255 or the list.
 bool ImageListGlyph(vcl::TCustomImageList* Images, int32_t Index, int32_t NumGlyphs, vcl::TBitmap* Glyph);
 
+// A button's picture: its own glyph, or images of an image list, which it follows as the
+// list changes. The owning control repaints on every change.
+class TkxButtonPicture {
+public:
+    TkxButtonPicture(const TkxButtonPicture&) = delete;
+    TkxButtonPicture& operator=(const TkxButtonPicture&) = delete;
+
+    vcl::TImageIndex ImageIndex() const { return FImageIndex; }
+    void SetImageIndex(vcl::TImageIndex Value);
+    vcl::TCustomImageList* ImageList() const { return FImageList; }
+    void SetImageList(vcl::TCustomImageList* Value);
+    TkxNumGlyphs NumGlyphs() const { return FGlyph->CellCount(); }
+    void SetNumGlyphs(TkxNumGlyphs Value);
+    // Whether a picture of the button's own is kept when an action brings an image.
+    bool UseButtonGlyph() const { return FUseButtonGlyph; }
+    void SetUseButtonGlyph(bool Value) { FUseButtonGlyph = Value; }
+    TButtonGlyph* ButtonGlyph() const { return FGlyph.get(); }
+
+protected:
+    // Control: the button itself, which this is a base of.
+    explicit TkxButtonPicture(vcl::TControl* Control);
+    ~TkxButtonPicture();
+
+    // The action's image as the picture, unless the button keeps a picture of its own.
+    void TakeActionImage(vcl::TObject* Sender);
+    // Forgets the image list that is being freed.
+    void PictureNotification(vcl::TComponent* AComponent, vcl::TOperation Operation);
+    void RebuildImageListGlyph();
+
+    vcl::TControl* const FButton;
+    std::unique_ptr<TButtonGlyph> FGlyph;
+    std::unique_ptr<vcl::TChangeLink> FImageChangeLink;
+    vcl::TImageIndex FImageIndex = -1;
+    vcl::TCustomImageList* FImageList = nullptr;
+    bool FUseButtonGlyph = true;
+};
+
+// The picture-and-caption settings of the speed button and the push button.
+class TkxButtonFace : public TkxButtonPicture {
+public:
+    TkxButtonStyle ButtonStyle() const { return FButtonStyle; }
+    void SetButtonStyle(TkxButtonStyle Value);
+    TkxBtnDrawStyle DrawStyle() const { return FDrawStyle; }
+    void SetDrawStyle(TkxBtnDrawStyle Value);
+    vcl::TPopupMenu* DropdownMenu() const { return FDropdownMenu; }
+    void SetDropdownMenu(vcl::TPopupMenu* Value);
+    bool Flat() const { return FFlat; }
+    void SetFlat(bool Value);
+    bool HtmlFormatted() const { return FHtmlFormatted; }
+    void SetHtmlFormatted(bool Value);
+    TkxButtonLayout Layout() const { return FLayout; }
+    void SetLayout(TkxButtonLayout Value);
+    int32_t Margin() const { return FMargin; }
+    void SetMargin(int32_t Value);
+    bool ShowAccelChar() const { return FShowAccelChar; }
+    void SetShowAccelChar(bool Value);
+    bool ShowText() const { return FShowText; }
+    void SetShowText(bool Value);
+    int32_t Spacing() const { return FSpacing; }
+    void SetSpacing(int32_t Value);
+    vcl::TTextLayout TextLayout() const { return FTextLayout; }
+    void SetTextLayout(vcl::TTextLayout Value);
+
+protected:
+    using TkxButtonPicture::TkxButtonPicture;
+
+    // Forgets the drop-down menu or the image list that is being freed.
+    void FaceNotification(vcl::TComponent* AComponent, vcl::TOperation Operation);
+    // The reading-order flags, with DT_NOPREFIX when accelerators are off.
+    uint32_t TextFlags() const;
+    // The width the picture takes in an automatic size: 0 without picture, and when the
+    // caption stands above or below it.
+    int32_t PictureWidth(const std::string& Caption) const;
+    // The caption as one line on Canvas in the button's font, plain or HTML.
+    vcl::TRect CaptionExtent(vcl::TCanvas* Canvas, const std::string& Caption) const;
+    // Width W and height H, no less than the minimums, on the sides the alignment leaves free.
+    void FitSize(int32_t W, int32_t H, int32_t MinWidth, int32_t MinHeight);
+
+    TkxButtonStyle FButtonStyle = bstButton;
+    TkxBtnDrawStyle FDrawStyle = bdsThemed;
+    vcl::TPopupMenu* FDropdownMenu = nullptr;
+    bool FFlat = false;
+    bool FHtmlFormatted = false;
+    TkxButtonLayout FLayout = blGlyphLeft;
+    int32_t FMargin = -1;
+    bool FShowAccelChar = true;
+    bool FShowText = true;
+    int32_t FSpacing = 4;
+    vcl::TTextLayout FTextLayout = vcl::tlCenter;
+};
+
 // ---- TkxSpeedButton, TkxTaskButton -------------------------------------------------
 
 // The message that tells the buttons of a parent about a group change (WParam the group
@@ -179,54 +270,27 @@ public:
 // A tool button: a picture and a caption (plain or HTML, shortened to fit on request),
 // groups of which one button is down, a drop-down menu with a split drop part, and a
 // virtual unfocus that lets the form's focused control finish its input first.
-class TkxSpeedButton : public vcl::TGraphicControl, public IkxVirtualUnfocusEvent, public IkxButtonAutoSize {
+class TkxSpeedButton : public vcl::TGraphicControl,
+                       public TkxButtonFace,
+                       public IkxVirtualUnfocusEvent,
+                       public IkxButtonAutoSize {
 public:
     explicit TkxSpeedButton(vcl::TComponent* AOwner);
     ~TkxSpeedButton() override;
 
     bool AllowAllUp() const { return FAllowAllUp; }
     void SetAllowAllUp(bool Value);
-    TkxButtonStyle ButtonStyle() const { return FButtonStyle; }
-    void SetButtonStyle(TkxButtonStyle Value);
     bool CaptionAdjust() const { return FCaptionAdjust; }
     void SetCaptionAdjust(bool Value);
     bool Down() const { return FDown; }
     void SetDown(bool Value);
-    TkxBtnDrawStyle DrawStyle() const { return FDrawStyle; }
-    void SetDrawStyle(TkxBtnDrawStyle Value);
-    vcl::TPopupMenu* DropdownMenu() const { return FDropdownMenu; }
-    void SetDropdownMenu(vcl::TPopupMenu* Value);
-    bool Flat() const { return FFlat; }
-    void SetFlat(bool Value);
     vcl::TBitmap* Glyph() const { return GetGlyph(); }
     int32_t GroupIndex() const { return FGroupIndex; }
     void SetGroupIndex(int32_t Value);
-    bool HtmlFormatted() const { return FHtmlFormatted; }
-    void SetHtmlFormatted(bool Value);
-    vcl::TImageIndex ImageIndex() const { return FImageIndex; }
-    void SetImageIndex(vcl::TImageIndex Value);
-    vcl::TCustomImageList* ImageList() const { return FImageList; }
-    void SetImageList(vcl::TCustomImageList* Value);
-    TkxButtonLayout Layout() const { return FLayout; }
-    void SetLayout(TkxButtonLayout Value);
-    int32_t Margin() const { return FMargin; }
-    void SetMargin(int32_t Value);
-    TkxNumGlyphs NumGlyphs() const { return FGlyph->CellCount(); }
-    void SetNumGlyphs(TkxNumGlyphs Value);
     TkxSeparators Separators() const { return FSeparators; }
     void SetSeparators(TkxSeparators Value);
-    bool ShowAccelChar() const { return FShowAccelChar; }
-    void SetShowAccelChar(bool Value);
-    bool ShowText() const { return FShowText; }
-    void SetShowText(bool Value);
-    int32_t Spacing() const { return FSpacing; }
-    void SetSpacing(int32_t Value);
-    vcl::TTextLayout TextLayout() const { return FTextLayout; }
-    void SetTextLayout(vcl::TTextLayout Value);
     bool Transparent() const { return FTransparent; }
     void SetTransparent(bool Value);
-    bool UseButtonGlyph() const { return FUseButtonGlyph; }
-    void SetUseButtonGlyph(bool Value) { FUseButtonGlyph = Value; }
     bool VirtualUnfocus() const { return FVirtualUnfocus; }
     void SetVirtualUnfocus(bool Value) { FVirtualUnfocus = Value; }
     void SetAutoSize(bool Value) override;
@@ -234,7 +298,6 @@ public:
     vcl::TButtonState State() const { return FState; }
     bool MouseInControl() const { return FMouseInControl; }
     bool Pressing() const { return FPressing; }
-    TButtonGlyph* ButtonGlyph() const { return FGlyph.get(); }
 
     vcl::TNotifyEvent OnMiddleClick;
     vcl::TNotifyEvent OnDropMenuDown;
@@ -280,37 +343,19 @@ protected:
     virtual bool TracksMouse() const { return true; }
     // Another button of the group went down and released this one.
     virtual void GroupReleased() {}
-    uint32_t TextFlags() const;
     // The picture and caption into R with the button's settings.
     void PaintPictureAndCaption(vcl::TRect R, const vcl::TPoint& Offset, bool Transparent, bool Themed);
 
 private:
     void NotifyGroup();
     void GroupChanged(vcl::TMessage& Message);
-    void RebuildImageListGlyph();
 
-    std::unique_ptr<TButtonGlyph> FGlyph;
-    std::unique_ptr<vcl::TChangeLink> FImageChangeLink;
     bool FAllowAllUp = false;
-    TkxButtonStyle FButtonStyle = bstButton;
     bool FCaptionAdjust = false;
     bool FDown = false;
-    TkxBtnDrawStyle FDrawStyle = bdsThemed;
-    vcl::TPopupMenu* FDropdownMenu = nullptr;
-    bool FFlat = false;
     int32_t FGroupIndex = 0;
-    bool FHtmlFormatted = false;
-    vcl::TImageIndex FImageIndex = -1;
-    vcl::TCustomImageList* FImageList = nullptr;
-    TkxButtonLayout FLayout = blGlyphLeft;
-    int32_t FMargin = -1;
     TkxSeparators FSeparators;
-    bool FShowAccelChar = true;
-    bool FShowText = true;
-    int32_t FSpacing = 4;
-    vcl::TTextLayout FTextLayout = vcl::tlCenter;
     bool FTransparent = true;
-    bool FUseButtonGlyph = true;
     bool FVirtualUnfocus = true;
     vcl::TButtonState FState = vcl::bsUp;
     bool FMouseInControl = false;
@@ -393,56 +438,28 @@ public:
     void SetImageIndex(int32_t Value) override;
 };
 
-class TkxCustomButton : public vcl::TButton, public IkxButtonAutoSize {
+class TkxCustomButton : public vcl::TButton, public TkxButtonFace, public IkxButtonAutoSize {
 public:
+    // The face's style, not the system style of the class library's button.
+    using TkxButtonFace::ButtonStyle;
+    using TkxButtonFace::SetButtonStyle;
     explicit TkxCustomButton(vcl::TComponent* AOwner);
     ~TkxCustomButton() override;
 
-    TkxButtonStyle ButtonStyle() const { return FButtonStyle; }
-    void SetButtonStyle(TkxButtonStyle Value);
     bool DrawFocus() const { return FDrawFocus; }
     void SetDrawFocus(bool Value);
-    TkxBtnDrawStyle DrawStyle() const { return FDrawStyle; }
-    void SetDrawStyle(TkxBtnDrawStyle Value);
-    vcl::TPopupMenu* DropdownMenu() const { return FDropdownMenu; }
-    void SetDropdownMenu(vcl::TPopupMenu* Value);
-    bool Flat() const { return FFlat; }
-    void SetFlat(bool Value);
     vcl::TBitmap* Glyph() const { return FGlyph->Source(); }
     void SetGlyph(vcl::TBitmap* Value);
-    vcl::TImageIndex ImageIndex() const { return FImageIndex; }
-    void SetImageIndex(vcl::TImageIndex Value);
-    vcl::TCustomImageList* ImageList() const { return FImageList; }
-    void SetImageList(vcl::TCustomImageList* Value);
     // bkCustom once Default, Cancel, ModalResult or the picture no longer match the kind.
     vcl::TBitBtnKind Kind() const;
     void SetKind(vcl::TBitBtnKind Value);
-    TkxButtonLayout Layout() const { return FLayout; }
-    void SetLayout(TkxButtonLayout Value);
-    int32_t Margin() const { return FMargin; }
-    void SetMargin(int32_t Value);
-    TkxNumGlyphs NumGlyphs() const { return FGlyph->CellCount(); }
-    void SetNumGlyphs(TkxNumGlyphs Value);
-    int32_t Spacing() const { return FSpacing; }
-    void SetSpacing(int32_t Value);
-    vcl::TTextLayout TextLayout() const { return FTextLayout; }
-    void SetTextLayout(vcl::TTextLayout Value);
-    bool ShowText() const { return FShowText; }
-    void SetShowText(bool Value);
     bool ThemesEnabled() const { return FDrawStyle == bdsThemed; }
     void SetThemesEnabled(bool Value) { SetDrawStyle(Value ? bdsThemed : bdsDefault); }
-    bool UseButtonGlyph() const { return FUseButtonGlyph; }
-    void SetUseButtonGlyph(bool Value) { FUseButtonGlyph = Value; }
-    bool HtmlFormatted() const { return FHtmlFormatted; }
-    void SetHtmlFormatted(bool Value);
-    bool ShowAccelChar() const { return FShowAccelChar; }
-    void SetShowAccelChar(bool Value);
     void SetAutoSize(bool Value) override;
 
     bool MouseInControl() const { return FMouseInControl; }
     bool DefaultLook() const { return FDefaultLook; }
     vcl::TButtonState DropState() const { return FDropState; }
-    TButtonGlyph* ButtonGlyph() const { return FGlyph.get(); }
 
     // Before the drop-down menu shows.
     vcl::TNotifyEvent OnDropMenuDown;
@@ -470,34 +487,15 @@ protected:
     void Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) override;
 
     vcl::TCanvas* Canvas() const { return FCanvas.get(); }
-    // The reading-order flags, with DT_NOPREFIX when accelerators are off.
-    uint32_t TextFlags() const;
     std::string DisplayCaption() const { return FShowText ? Caption() : std::string(); }
 
 private:
     void DrawItem(const vcl::TDrawItemStruct& Item);
-    void RebuildImageListGlyph();
     void UpdateTracking();
 
-    std::unique_ptr<TButtonGlyph> FGlyph;
     std::unique_ptr<vcl::TCanvas> FCanvas;
-    std::unique_ptr<vcl::TChangeLink> FImageChangeLink;
-    TkxButtonStyle FButtonStyle = bstButton;
     bool FDrawFocus = true;
-    TkxBtnDrawStyle FDrawStyle = bdsThemed;
-    vcl::TPopupMenu* FDropdownMenu = nullptr;
-    bool FFlat = false;
-    vcl::TImageIndex FImageIndex = -1;
-    vcl::TCustomImageList* FImageList = nullptr;
     vcl::TBitBtnKind FKind = vcl::bkCustom;
-    TkxButtonLayout FLayout = blGlyphLeft;
-    int32_t FMargin = -1;
-    int32_t FSpacing = 4;
-    vcl::TTextLayout FTextLayout = vcl::tlCenter;
-    bool FShowText = true;
-    bool FUseButtonGlyph = true;
-    bool FHtmlFormatted = false;
-    bool FShowAccelChar = true;
     bool FMouseInControl = false;
     bool FDefaultLook = false;
     vcl::TButtonState FDropState = vcl::bsUp;
@@ -513,7 +511,7 @@ public:
 
 // A command link: a bold title and a smaller note below it ("Title|Note"), drawn flat in
 // the colours of the visual scheme.
-class TkxCustomCommandButton : public vcl::TCustomControl {
+class TkxCustomCommandButton : public vcl::TCustomControl, public TkxButtonPicture {
 public:
     explicit TkxCustomCommandButton(vcl::TComponent* AOwner);
     ~TkxCustomCommandButton() override;
@@ -528,14 +526,6 @@ public:
     void SetModalResult(vcl::TModalResult Value) { FModalResult = Value; }
     vcl::TBitmap* Glyph() const { return FGlyph->Source(); }
     void SetGlyph(vcl::TBitmap* Value);
-    vcl::TImageIndex ImageIndex() const { return FImageIndex; }
-    void SetImageIndex(vcl::TImageIndex Value);
-    vcl::TCustomImageList* ImageList() const { return FImageList; }
-    void SetImageList(vcl::TCustomImageList* Value);
-    TkxNumGlyphs NumGlyphs() const { return FGlyph->CellCount(); }
-    void SetNumGlyphs(TkxNumGlyphs Value);
-    bool UseButtonGlyph() const { return FUseButtonGlyph; }
-    void SetUseButtonGlyph(bool Value) { FUseButtonGlyph = Value; }
     void SetAutoSize(bool Value) override;
 
     // Answers Enter.
@@ -567,17 +557,11 @@ private:
     void PaintBackground(uint8_t Scheme, bool Focused, const vcl::TRect& R);
     vcl::TColor FrameColor(uint8_t Scheme, bool Focused) const;
     void DrawTextLine(const std::string& Text, vcl::TRect Rect, bool Enabled);
-    void RebuildImageListGlyph();
 
-    std::unique_ptr<TButtonGlyph> FGlyph;
-    std::unique_ptr<vcl::TChangeLink> FImageChangeLink;
     bool FFlat = true;
     bool FDefault = false;
     bool FCancel = false;
     vcl::TModalResult FModalResult = vcl::mrNone;
-    vcl::TImageIndex FImageIndex = -1;
-    vcl::TCustomImageList* FImageList = nullptr;
-    bool FUseButtonGlyph = true;
     bool FActive = false;
     std::string FTitle;
     std::string FNote;
