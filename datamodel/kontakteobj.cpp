@@ -1,0 +1,1 @@
+#include "datamodel/kontakteobj.h"
