@@ -208,6 +208,10 @@ public:
     void SetDefaultMonitor(TDefaultMonitor Value) { FDefaultMonitor = Value; }
     // The monitor the form is on (the one holding most of it).
     TMonitor* Monitor();
+    // The GUI has no MDI: no form holds MDI children, so there is never an active one.
+    int32_t MDIChildCount() const { return 0; }
+    TCustomForm* MDIChildren(int32_t) const { return nullptr; }
+    TCustomForm* ActiveMDIChild() const { return nullptr; }
     TModalResult ModalResult() const { return FModalResult; }
     void SetModalResult(TModalResult Value);
     bool KeyPreview() const { return FKeyPreview; }
