@@ -3,15 +3,25 @@
 #include "Runtime/kxDateUtils.h"
 #include "Runtime/kxFileCtrl.h"
 #include "Runtime/kxStr.h"
+#include "Runtime/kxRegistry.h"
+#include "controls/kxButtons.h"
+#include "controls/kxDialogs.h"
 #include "controls/kxExceptReport.h"
+#include "controls/kxExtCtrls.h"
+#include "controls/kxGraphics.h"
 #include "controls/kxVclUtils.h"
+#include "platform/vcl/Clipbrd.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/SysConst.h"
 #include "platform/vcl/SysUtils.h"
 #include "platform/win/CodePage.h"
 #include "platform/win/File.h"
+#include "platform/win/Gdi.h"
+#include "platform/win/Kernel.h"
 #include "platform/win/Sound.h"
 #include "platform/win/User.h"
+#include "platform/win/Windows.h"
 
 #include <unistd.h>
 
@@ -106,17 +116,10 @@ TkxExceptionHandler::~TkxExceptionHandler() {
 }
 
 void TkxExceptionHandler::HandleException(vcl::TObject*, const std::exception& E) {
-    if (Silent) {
+    if (Silent)
         LogException(E, nullptr);
-        return;
-    }
-    // Without the silent mode the class library's message box reports it.
-    if (!vcl::Application)
-        return;
-    if (const auto* own = dynamic_cast<const vcl::Exception*>(&E))
-        vcl::Application->ShowException(*own);
     else
-        vcl::Application->ShowException(vcl::Exception(E.what()));
+        TExceptionDialog::DialogExceptionHandler(E);
 }
 
 void TkxExceptionHandler::LogException(const std::exception& E, const jcl::TJclThreadExceptionInfo* ThreadInfo) {
@@ -313,6 +316,7 @@ std::string XmpLog(const std::string& LogName, const std::string& Time, const st
 
 void InitializeHandler() {
     jcl::SetJclStackTrackingOptions(jcl::JclStackTrackingOptions() | jcl::stRawMode | jcl::stStaticModuleList);
+    jcl::JclDebugThreadList()->SetOnSyncException(TExceptionDialog::ThreadExceptionHandler);
     jcl::JclStartExceptionTracking();
     if (vcl::Application)
         vcl::Application->OnException = [](vcl::TObject* Sender, const vcl::Exception& E) {
@@ -323,7 +327,323 @@ void InitializeHandler() {
 void UnInitializeHandler() {
     if (vcl::Application)
         vcl::Application->OnException = nullptr;
+    jcl::JclDebugThreadList()->SetOnSyncException(nullptr);
     jcl::JclUnhookExceptions();
     jcl::JclStopExceptionTracking();
     gLogFileName.clear();
+}
+
+// ---- the report dialog ---------------------------------------------------------------
+
+const char* const ExceptionDialogRegKey = "Software\\Velanti\\Brevalunde\\4.0\\ExceptionDialog";
+
+namespace {
+
+// Builds the details once the dialog has painted itself.
+constexpr win::UINT WM_CREATEDETAILS = win::WM_USER + 256;
+// The system's icons are 32 pixels wide.
+constexpr int32_t kIconWidth = 32;
+
+const vcl::TResStringRec SApplicationError{"%s - Anwendungsfehler"};
+const vcl::TResStringRec SDetails{"&Details"};
+const vcl::TResStringRec SCopyHint{"Mit Strg+C können Sie die Fehlermeldung in die Zwischenablage kopieren"};
+const vcl::TResStringRec SDetailsHint{"Detailierte Fehler-Informationen anzeigen/verbergen"};
+
+// A report dialog is being shown.
+bool dialogShown = false;
+
+std::string messageOf(const std::exception& E) {
+    const auto* own = dynamic_cast<const vcl::Exception*>(&E);
+    return own ? own->Message() : std::string(E.what());
+}
+
+// The class library's plain exception message box.
+void showPlain(const std::exception& E) {
+    if (!vcl::Application)
+        return;
+    if (const auto* own = dynamic_cast<const vcl::Exception*>(&E))
+        vcl::Application->ShowException(*own);
+    else
+        vcl::Application->ShowException(vcl::Exception(E.what()));
+}
+
+// The dialog under the guard; the plain box while one is shown.
+void showGuarded(const std::exception& E, const jcl::TJclThreadExceptionInfo* ThreadInfo) {
+    if (dialogShown) {
+        showPlain(E);
+        return;
+    }
+    dialogShown = true;
+    try {
+        TExceptionDialog::ShowReport(E, ThreadInfo);
+    } catch (...) {
+        dialogShown = false;
+        throw;
+    }
+    dialogShown = false;
+}
+
+TkxButton* newButton(TExceptionDialog* Form, const char* Name, const std::string& Caption, int32_t Top,
+                     int32_t TabOrder) {
+    auto* button = new TkxButton(Form);
+    button->SetName(Name);
+    button->SetParent(Form);
+    button->SetCaption(Caption);
+    button->SetBounds(320, Top, 75, 25);
+    button->SetAnchors({vcl::akTop, vcl::akRight});
+    button->SetTabOrder(TabOrder);
+    return button;
+}
+
+vcl::TMemo* newMemo(TExceptionDialog* Form, const char* Name, int32_t Left, int32_t Top, int32_t Width,
+                    int32_t Height, int32_t TabOrder) {
+    auto* memo = new vcl::TMemo(Form);
+    memo->SetName(Name);
+    memo->SetParent(Form);
+    memo->SetBounds(Left, Top, Width, Height);
+    memo->SetBorderStyle(vcl::bsNone);
+    memo->SetReadOnly(true);
+    memo->SetTabOrder(TabOrder);
+    return memo;
+}
+
+// The folder the save dialog starts in: the one of the last saved report, else the log
+// folder (made when missing).
+std::string saveFolder() {
+    const std::string saved = RegReadString(win::HKEY_CURRENT_USER, ExceptionDialogRegKey, "SavePath", "");
+    if (!saved.empty() && DirExists(saved))
+        return saved;
+    const std::string logs = ApplicationLogDir(false);
+    const std::string made = ForceDir(logs);
+    return made.empty() ? logs : made;
+}
+
+} // namespace
+
+void TExceptionDialog::DialogExceptionHandler(const std::exception& E) {
+    showGuarded(E, nullptr);
+}
+
+void TExceptionDialog::ThreadExceptionHandler(const jcl::TJclThreadExceptionInfo& ThreadInfo) {
+    if (!ThreadInfo.Exception)
+        return;
+    const bool ignored = jcl::IsIgnoredException(ThreadInfo.Exception);
+    const auto handle = [&](const std::exception& E) {
+        if (ignored)
+            showPlain(E);
+        else
+            showGuarded(E, &ThreadInfo);
+    };
+    try {
+        std::rethrow_exception(ThreadInfo.Exception);
+    } catch (const std::exception& e) {
+        handle(e);
+    } catch (...) {
+        handle(vcl::EForeignException("Unbekannte Ausnahme", jcl::ExceptionClassName(ThreadInfo.Exception)));
+    }
+}
+
+void TExceptionDialog::ShowReport(const std::exception& E, const jcl::TJclThreadExceptionInfo* ThreadInfo) {
+    // The focused control, before the dialog takes the focus.
+    vcl::TWinControl* active = vcl::Screen ? vcl::Screen->ActiveControl() : nullptr;
+    std::unique_ptr<TExceptionDialog> dialog(new TExceptionDialog(vcl::Application));
+    dialog->InMainThread = win::GetCurrentThreadId() == win::MainThreadId();
+    dialog->SetReportedControl(active);
+    // Taken now: the details are built inside the modal loop, where other exceptions come
+    // and go.
+    dialog->FStack = ThreadInfo && ThreadInfo->StackList ? ThreadInfo->StackList : jcl::JclLastExceptStackList();
+    dialog->TextLabel->SetText(ExceptionMessageText(messageOf(E)));
+    dialog->UpdateTextLabelScrollBar();
+    dialog->ShowModal();
+}
+
+TExceptionDialog::TExceptionDialog(vcl::TComponent* AOwner) : vcl::TForm(AOwner) {
+    using namespace vcl;
+    SetName("ExceptionDialog");
+    SetBorderIcons({biSystemMenu});
+    SetPosition(poScreenCenter);
+    SetDefaultMonitor(dmMainForm);
+    SetKeyPreview(true);
+    SetShowHint(true);
+    Font()->SetName("Tahoma");
+    Font()->SetHeight(-11);
+    SetClientWidth(400);
+    SetClientHeight(255);
+    Constraints()->SetMinWidth(200);
+
+    TextLabel = newMemo(this, "TextLabel", 56, 8, 249, 75, 0);
+    TextLabel->SetParentColor(true);
+    TextLabel->SetWantReturns(false);
+    TextLabel->SetAnchors({akLeft, akTop, akRight});
+    TextLabel->SetHint(LoadResString(SCopyHint));
+
+    btnOk = newButton(this, "btnOk", "&OK", 4, 1);
+    btnOk->SetDefault(true);
+    btnOk->SetModalResult(mrOk);
+    btnSave = newButton(this, "btnSave", "&Speichern", 32, 2);
+    btnSave->SetEnabled(false);
+    btnSave->SetHint(LoadResString(SDetailsHint));
+    btnSave->OnClick = [this](TObject* Sender) { btnSaveClick(Sender); };
+    btnDetails = newButton(this, "btnDetails", LoadResString(SDetails), 60, 3);
+    btnDetails->SetEnabled(false);
+    btnDetails->SetHint(LoadResString(SDetailsHint));
+    btnDetails->OnClick = [this](TObject* Sender) { btnDetailsClick(Sender); };
+
+    shpDetails = new TkxFrameShape(this);
+    shpDetails->SetName("shpDetails");
+    shpDetails->SetParent(this);
+    shpDetails->SetBounds(6, 92, 388, 152);
+    shpDetails->SetAnchors({akLeft, akTop, akRight, akBottom});
+
+    memDetails = newMemo(this, "memDetails", 9, 93, 384, 150, 4);
+    memDetails->Font()->SetName("Courier New");
+    memDetails->Font()->SetHeight(-12);
+    memDetails->SetScrollBars(ssBoth);
+    memDetails->SetWordWrap(false);
+    memDetails->SetAnchors({akLeft, akTop, akRight, akBottom});
+    memDetails->SetHint("|" + LoadResString(SCopyHint));
+
+    SetActiveControl(btnOk);
+    OnResize = [this](TObject*) { UpdateTextLabelScrollBar(); };
+
+    ExpandedClientHeight = ClientHeight();
+    SetDetailsVisible(false);
+    SetCaption(Format(LoadResString(SApplicationError), {Application ? Application->Title() : std::string()}));
+    LoadDefaultFonts({Font(), btnOk->Font(), btnSave->Font(), btnDetails->Font(), TextLabel->Font()});
+}
+
+TExceptionDialog::~TExceptionDialog() {
+    SetReportedControl(nullptr);
+}
+
+void TExceptionDialog::SetReportedControl(vcl::TWinControl* Value) {
+    if (FReportedControl)
+        FReportedControl->RemoveFreeNotification(this);
+    FReportedControl = Value;
+    if (Value)
+        Value->FreeNotification(this);
+}
+
+void TExceptionDialog::Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) {
+    vcl::TForm::Notification(AComponent, Operation);
+    if (Operation == vcl::opRemove && AComponent == FReportedControl)
+        FReportedControl = nullptr;
+}
+
+void TExceptionDialog::SetDetailsVisible(bool Value) {
+    if (Value) {
+        Constraints()->SetMaxHeight(vcl::Screen ? vcl::Screen->Height() : 0);
+        Constraints()->SetMinHeight(CollapsedHeight + 100);
+        btnDetails->SetCaption("<< " + vcl::LoadResString(SDetails));
+        SetClientHeight(ExpandedClientHeight);
+        memDetails->SetHeight(ExpandedClientHeight - memDetails->Top() - 5);
+        shpDetails->SetHeight(memDetails->Height() + 2);
+    } else {
+        ExpandedClientHeight = ClientHeight();
+        btnDetails->SetCaption(vcl::LoadResString(SDetails) + " >>");
+        if (CollapsedHeight > 0) {
+            Constraints()->SetMinHeight(0);
+            Constraints()->SetMaxHeight(0);
+            SetHeight(CollapsedHeight);
+        } else {
+            Constraints()->SetMinHeight(0);
+            Constraints()->SetMaxHeight(0);
+            SetClientHeight(btnDetails->Top() + btnDetails->Height() + 5);
+            CollapsedHeight = Height();
+        }
+        Constraints()->SetMaxHeight(CollapsedHeight);
+        Constraints()->SetMinHeight(CollapsedHeight);
+    }
+    memDetails->SetEnabled(Value);
+    shpDetails->SetVisible(Value);
+    FDetailsVisible = Value;
+}
+
+void TExceptionDialog::btnDetailsClick(vcl::TObject*) {
+    SetDetailsVisible(!FDetailsVisible);
+}
+
+std::string TExceptionDialog::ReportText() const {
+    std::string text = TextLabel->Text();
+    if (!EndsText("\r\n\r\n", text, false))
+        text += "\r\n\r\n";
+    return text + memDetails->Text();
+}
+
+void TExceptionDialog::DoShow() {
+    win::MessageBeep(win::MB_ICONERROR);
+    vcl::TForm::DoShow();
+    if (InMainThread && win::GetWindowThreadProcessId(Handle(), nullptr) == win::MainThreadId())
+        win::PostMessageA(Handle(), WM_CREATEDETAILS, 0, 0);
+    else
+        CreateDetails();
+}
+
+void TExceptionDialog::Dispatch(vcl::TMessage& Message) {
+    if (Message.Msg == WM_CREATEDETAILS) {
+        Repaint();
+        CreateDetails();
+        return;
+    }
+    vcl::TForm::Dispatch(Message);
+}
+
+void TExceptionDialog::CreateDetails() {
+    if (FDetailsBuilt)
+        return;
+    StartWait(vcl::crHourGlass);
+    vcl::TStrings* lines = memDetails->Lines();
+    lines->BeginUpdate();
+    const auto finish = [&] {
+        lines->EndUpdate();
+        StopWait();
+    };
+    try {
+        CreateReport(lines, FReportedControl, erAll, FStack);
+        memDetails->SetSelStart(0);
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+    btnOk->SetEnabled(true);
+    btnDetails->SetEnabled(true);
+    btnSave->SetEnabled(true);
+    if (Visible())
+        btnOk->SetFocus();
+    FDetailsBuilt = true;
+}
+
+void TExceptionDialog::Paint() {
+    vcl::TForm::Paint();
+    if (win::HICON icon = win::LoadIconA(0, win::IDI_ERROR))
+        win::DrawIcon(Canvas()->Handle(), TextLabel->Left() - kIconWidth - 15, TextLabel->Top(), icon);
+}
+
+void TExceptionDialog::UpdateTextLabelScrollBar() {
+    Canvas()->Font()->Assign(TextLabel->Font());
+    const int32_t needed = TextLabel->Lines()->Count() * Canvas()->TextHeight("Wg");
+    TextLabel->SetScrollBars(TextLabel->ClientHeight() < needed ? vcl::ssVertical : vcl::ssNone);
+}
+
+void TExceptionDialog::KeyDown(uint16_t& Key, vcl::TShiftState Shift) {
+    if (Key == 'C' && Shift == vcl::TShiftState{vcl::ssCtrl}) {
+        vcl::Clipboard()->SetAsText(ReportText());
+        win::MessageBeep(win::MB_OK);
+        Key = 0;
+        return;
+    }
+    vcl::TForm::KeyDown(Key, Shift);
+}
+
+void TExceptionDialog::btnSaveClick(vcl::TObject*) {
+    const std::string folder = saveFolder();
+    TkxSaveDialog dialog(this);
+    dialog.SetFilter("Log-Datei|*.log");
+    dialog.SetInitialDir(folder);
+    dialog.SetFileName(AddDirSeparator(folder) + vcl::FormatDateTime("\"ERR \"yyyy-mm-dd hhnnss\".log\"", vcl::Now()));
+    if (!dialog.Execute())
+        return;
+    SaveStrToFile(ReportText(), dialog.FileName());
+    RegWriteString(win::HKEY_CURRENT_USER, ExceptionDialogRegKey, "SavePath", ExtractFileDir(dialog.FileName()));
 }

@@ -3,10 +3,13 @@
 // log folder: the time, the message and the report (program and build date, the stack of
 // the exception, system, modules and the chain of the active control). The log is plain
 // text, or XMP when the file's extension says so; in both the newest entry comes first.
+// Without the silent mode, and for the exceptions of worker threads, the report dialog
+// shows the message and, on demand, the report.
 #pragma once
 
 #include "platform/jcl/JclDebug.h"
 #include "platform/vcl/Classes.h"
+#include "platform/vcl/Forms.h"
 
 #include <cstdint>
 #include <exception>
@@ -14,8 +17,11 @@
 #include <string>
 
 namespace vcl {
+class TMemo;
 class TWinControl;
 } // namespace vcl
+class TkxButton;
+class TkxFrameShape;
 
 // The report's sections (CreateReport's mask).
 constexpr uint32_t erStack = 1;
@@ -61,6 +67,71 @@ private:
     jcl::TJclStackInfoListPtr FStack;
 };
 
+// ---- The report dialog ----------------------------------------------------------------
+
+// Where the dialog keeps the folder of the last saved report (value "SavePath").
+extern const char* const ExceptionDialogRegKey;
+
+class TExceptionDialog : public vcl::TForm {
+public:
+    // The form with the details hidden.
+    explicit TExceptionDialog(vcl::TComponent* AOwner);
+    ~TExceptionDialog() override;
+
+    // The application's handler without the silent mode: the dialog, or the plain message
+    // box while a dialog is open.
+    static void DialogExceptionHandler(const std::exception& E);
+    // A worker's exception, on the user-interface thread: the dialog, or the plain box
+    // while one is open or for an ignored class.
+    static void ThreadExceptionHandler(const jcl::TJclThreadExceptionInfo& ThreadInfo);
+    // Shows the dialog of the exception modally and frees it. The stack is the thread's,
+    // else the one of the exception being handled.
+    static void ShowReport(const std::exception& E, const jcl::TJclThreadExceptionInfo* ThreadInfo);
+
+    vcl::TMemo* TextLabel = nullptr;
+    TkxButton* btnOk = nullptr;
+    TkxButton* btnSave = nullptr;
+    TkxButton* btnDetails = nullptr;
+    TkxFrameShape* shpDetails = nullptr;
+    vcl::TMemo* memDetails = nullptr;
+
+    bool DetailsVisible() const { return FDetailsVisible; }
+    void SetDetailsVisible(bool Value);
+    // The control that had the focus when the exception was handled (the form's own
+    // ActiveControl is the dialog's focused control); none once it is freed.
+    vcl::TWinControl* ReportedControl() const { return FReportedControl; }
+    void SetReportedControl(vcl::TWinControl* Value);
+    // Outer height without details, 0 until first computed.
+    int32_t CollapsedHeight = 0;
+    int32_t ExpandedClientHeight = 0;
+    bool InMainThread = false;
+    // True once the report is in memDetails.
+    bool DetailsBuilt() const { return FDetailsBuilt; }
+
+    // TextLabel's text ending with CR LF CR LF, then memDetails' text.
+    std::string ReportText() const;
+
+    void btnSaveClick(vcl::TObject* Sender);
+    void btnDetailsClick(vcl::TObject* Sender);
+
+    void Dispatch(vcl::TMessage& Message) override;
+
+protected:
+    void DoShow() override;
+    void Paint() override;
+    void KeyDown(uint16_t& Key, vcl::TShiftState Shift) override;
+    void Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) override;
+
+private:
+    void CreateDetails();
+    void UpdateTextLabelScrollBar();
+
+    vcl::TWinControl* FReportedControl = nullptr;
+    bool FDetailsVisible = true;
+    bool FDetailsBuilt = false;
+    jcl::TJclStackInfoListPtr FStack;
+};
+
 // The message as the log holds it: trimmed, a "." appended when it does not end with one
 // (an empty message stays empty), line breaks as CR LF.
 std::string ExceptionMessageText(const std::string& Message);
@@ -84,7 +155,7 @@ std::string TxtLogEntry(const std::string& Time, const std::string& Message, con
 std::string XmpLog(const std::string& LogName, const std::string& Time, const std::string& Message,
                    const vcl::TStrings* Report, const std::string& Earlier);
 
-// The unit's start and end: tracking on with the options 4 and 16, the application's
-// handler set; and all of it removed again.
+// The unit's start and end: tracking on with the options 4 and 16, the thread-exception
+// event and the application's handler set; and all of it removed again.
 void InitializeHandler();
 void UnInitializeHandler();
