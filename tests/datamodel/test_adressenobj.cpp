@@ -654,4 +654,32 @@ TEST_P(AddressLive, NumbersTakenAlreadyAreSkippedUpToABound) {
 
 INSTANTIATE_TEST_SUITE_P(Servers, AddressLive, ::testing::ValuesIn(dbtest::AllServers()), suitetest::ServerCaseName);
 
+class UserTrace : public AddressLive {};
+
+TEST_P(UserTrace, ATracedUserInsertAndUpdateShowThePasswordAsStars) {
+    if (!Start("passwort"))
+        return;
+    TBaseBenutzer* user = Make<TBaseBenutzer>(queries.dvqBenutzer);
+    TestLog log;
+    DGS()->SQL = true;
+    user->OpenEmpty();
+    user->Append();
+    user->SetKUERZEL("ABC");
+    user->SetPASSWORT("Geheim&1");
+    user->Post();
+    user->Edit();
+    user->SetPASSWORT("Anders<2>");
+    user->Post();
+    DGS()->SQL = false;
+    log.Close();
+    const std::string text = log.Text();
+    EXPECT_EQ(Text("select PASSWORT from BENUTZER where KUERZEL='ABC'"), "Anders<2>");
+    EXPECT_EQ(log.Count("Name=\"PASSWORT\""), 2) << text;
+    EXPECT_EQ(log.Count(">***</Param>"), 2) << text;
+    for (const char* secret : {"Geheim", "Anders"})
+        EXPECT_EQ(text.find(secret), std::string::npos) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, UserTrace, ::testing::ValuesIn(dbtest::AllServers()), suitetest::ServerCaseName);
+
 } // namespace
