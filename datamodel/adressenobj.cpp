@@ -226,9 +226,11 @@ std::string TCustomAdressen::StringCondition(const std::string& Column, int32_t 
     return sql;
 }
 
-void TCustomAdressen::AddSearch(TDVQueryFilterStringItem* Filter, const std::string& Column, int32_t Size,
-                                int32_t ContactSize, int32_t EMailSize, TSearchConditions& Written) {
-    if (!Filter || !Filter->Active())
+void TCustomAdressen::AddSearch(const char* FilterName, TDVQueryFilterStringItem* Filter, const std::string& Column,
+                                int32_t Size, int32_t ContactSize, int32_t EMailSize, TSearchConditions& Written) {
+    // Without the address's column the search is not written: like every filter on a missing
+    // column it has no effect.
+    if (!Filter || !Filter->Active() || !Entity.FilterUsable(FilterName))
         return;
     Written.Written = true;
     Written.Text = Filter->Value();
@@ -258,10 +260,10 @@ void TCustomAdressen::BuildWhere() {
     if (!FArt.empty())
         Slave->AddCondition(FMitGeloeschten ? "upper(" + a + ".ART)=" + DVSQLLiteral(AnsiUpperCase(FArt))
                                             : a + ".ART=" + DVSQLLiteral(FArt));
-    AddSearch(FltEMailWithAP, "EMAIL", ADRESSEN_EMAIL_Size, ANSPRECH_EMAIL_Size,
+    AddSearch("FltEMailWithAP", FltEMailWithAP, "EMAIL", ADRESSEN_EMAIL_Size, ANSPRECH_EMAIL_Size,
               ADRESSENEMAILADR_Exists ? ADRESSENEMAILADR_EMAIL_Size : 0, FEMail);
-    AddSearch(FltNameWithAP, "NAME", ADRESSEN_NAME_Size, ANSPRECH_NAME_Size, 0, FName);
-    AddSearch(FltVornameWithAP, "VORNAME", ADRESSEN_VORNAME_Size, ANSPRECH_VORNAME_Size, 0, FVorname);
+    AddSearch("FltNameWithAP", FltNameWithAP, "NAME", ADRESSEN_NAME_Size, ANSPRECH_NAME_Size, 0, FName);
+    AddSearch("FltVornameWithAP", FltVornameWithAP, "VORNAME", ADRESSEN_VORNAME_Size, ANSPRECH_VORNAME_Size, 0, FVorname);
     if (FGruppeLfdnr != 0) {
         Slave->AddCondition("exists (select LFDNR from GRZUORD where GRZUORD.KUNDENLFDNR=K.LFDNR and "
                             "GRZUORD.GRUPPELFDNR=:GRUPPELFDNR)");

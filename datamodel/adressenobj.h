@@ -90,8 +90,8 @@ private:
 
     std::string StringCondition(const std::string& Column, int32_t Size, const std::string& ParamName,
                                 const std::string& Text, std::vector<TStringCondition>& Parts) const;
-    void AddSearch(TDVQueryFilterStringItem* Filter, const std::string& Column, int32_t Size, int32_t ContactSize,
-                   int32_t EMailSize, TSearchConditions& Written);
+    void AddSearch(const char* FilterName, TDVQueryFilterStringItem* Filter, const std::string& Column, int32_t Size,
+                   int32_t ContactSize, int32_t EMailSize, TSearchConditions& Written);
     void SetSearchParams(vcl::TParams* Params, const TSearchConditions& Search) const;
     void ForgetWrittenConditions();
     // A column's text, empty when the live database lacks the column.

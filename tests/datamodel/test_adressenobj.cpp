@@ -310,6 +310,17 @@ TEST_F(AddressRules, CopyFilterTakesTheOptionsOrRefusesAnotherClassFirst) {
     EXPECT_EQ(b->Art(), "L");
 }
 
+TEST_F(AddressRules, ASearchOnAColumnTheDatabaseLacksIsLeftOut) {
+    DropColumn(connection, "ADRESSEN", "NAME");
+    TCustomAdressen* a = Address();
+    a->FltNameWithAP->SetValue("Meier");
+    a->FltVornameWithAP->SetValue("Hans");
+    a->BuildWhere();
+    EXPECT_EQ(a->Slave->WhereBuild(), "K.GELOESCHTAM is NULL and (upper(K.VORNAME)='HANS' or exists (select LFDNR from "
+                                      "ANSPRECH where ANSPRECH.ADRESSENLFDNR=K.LFDNR and upper(ANSPRECH.VORNAME)='HANS'))");
+    EXPECT_EQ(BoundNames(*a), std::set<std::string>{});
+}
+
 TEST_F(AddressRules, TheNavigatorWalksByNumberWithinTheKind) {
     TCustomAdressen* a = Address();
     a->UseSingleDS();
