@@ -1,5 +1,6 @@
 #include "platform/ras/RasApi.h"
 
+#include "platform/ras/RasPasswords.h"
 #include "platform/win/CodePage.h"
 #include "platform/win/Module.h"
 #include "platform/win/Profile.h"
@@ -97,10 +98,6 @@ Script ReadScript(const std::string& entry) {
     s.DelayMs = uint32_t(std::strtoul(Value(file, entry, "SimDelayMs", "50").c_str(), nullptr, 10));
     return s;
 }
-
-// Saved passwords live with the process, by entry.
-std::mutex GPasswordLock;
-std::map<std::string, std::string> GPasswords;
 
 // ---- connections shared by the user's processes -------------------------------------------
 
@@ -374,9 +371,8 @@ DWORD RasGetEntryDialParamsA(RASDIALPARAMSA& params, bool& passwordSaved) {
         return ERROR_CANNOT_FIND_PHONEBOOK_ENTRY;
     params.szUserName = Value(RasPhonebookFile(), entry, "UserName");
     params.szPassword.clear();
-    std::lock_guard<std::mutex> guard(GPasswordLock);
-    if (auto it = GPasswords.find(Key(entry)); it != GPasswords.end()) {
-        params.szPassword = it->second;
+    if (auto password = LoadEntryPassword(RasPhonebookFile(), entry)) {
+        params.szPassword = std::move(*password);
         passwordSaved = true;
     }
     return 0;
@@ -388,11 +384,7 @@ DWORD RasSetEntryDialParamsA(const RASDIALPARAMSA& params) {
         return ERROR_CANNOT_FIND_PHONEBOOK_ENTRY;
     if (!WritePrivateProfileStringA(entry.c_str(), "UserName", params.szUserName.c_str(), RasPhonebookFile().c_str()))
         return ERROR_CANNOT_WRITE_PHONEBOOK;
-    std::lock_guard<std::mutex> guard(GPasswordLock);
-    if (params.szPassword.empty())
-        GPasswords.erase(Key(entry));
-    else
-        GPasswords[Key(entry)] = params.szPassword;
+    SaveEntryPassword(RasPhonebookFile(), entry, params.szPassword);
     return 0;
 }
 
@@ -449,8 +441,7 @@ DWORD RasDeleteEntryA(const std::string& entryName) {
         return ERROR_CANNOT_FIND_PHONEBOOK_ENTRY;
     if (!WritePrivateProfileStringA(entry.c_str(), nullptr, nullptr, RasPhonebookFile().c_str()))
         return ERROR_CANNOT_WRITE_PHONEBOOK;
-    std::lock_guard<std::mutex> guard(GPasswordLock);
-    GPasswords.erase(Key(entry));
+    SaveEntryPassword(RasPhonebookFile(), entry, "");
     return 0;
 }
 
@@ -476,12 +467,7 @@ DWORD RasRenameEntryA(const std::string& oldName, const std::string& newName) {
     if (!WritePrivateProfileStringA(entry.c_str(), nullptr, nullptr, file.c_str()) ||
         !WritePrivateProfileSectionA(newName.c_str(), section.c_str(), file.c_str()))
         return ERROR_CANNOT_WRITE_PHONEBOOK;
-    std::lock_guard<std::mutex> guard(GPasswordLock);
-    if (auto it = GPasswords.find(Key(entry)); it != GPasswords.end()) {
-        std::string password = it->second;
-        GPasswords.erase(it);
-        GPasswords[Key(newName)] = password;
-    }
+    MoveEntryPassword(file, entry, newName);
     return 0;
 }
 

@@ -9,7 +9,8 @@
 //     SimSteps=0,1,2,3,4,5,14,8192   (the states a dial runs through; this is the default)
 //     SimFail=691@5                  (optional: the dial fails with 691 at state 5)
 //     SimDelayMs=50                  (pause before each state; default 50)
-// The file never holds a password: a saved password lives with the process.
+// The file never holds a password: a saved one goes to the desktop's secret store, or
+// lives with the process when no store answers (RasPasswords).
 //
 // A dial runs on a worker thread of its own that calls the notifier for each state; its
 // pauses go through the simulator's sleep, which tests replace. Connections that reached
@@ -101,7 +102,8 @@ DWORD RasHangUpA(HRASCONN hrasconn);
 // The user name from the phonebook and the saved password (passwordSaved tells whether one
 // is).
 DWORD RasGetEntryDialParamsA(RASDIALPARAMSA& params, bool& passwordSaved);
-// Writes the user name; an empty password removes the saved one.
+// Writes the user name and saves the password (RasPasswords); an empty password removes
+// the saved one.
 DWORD RasSetEntryDialParamsA(const RASDIALPARAMSA& params);
 
 // The entry dialogs; the default one is a form of the class library (installed by

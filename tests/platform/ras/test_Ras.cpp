@@ -1,11 +1,14 @@
 #include "platform/ras/MagRas.h"
 #include "platform/ras/RasApi.h"
 #include "platform/win/Profile.h"
+#include "tests/fixtures/CaseName.h"
 #include "tests/fixtures/RasOutsideDialer.h"
+#include "tests/platform/ras/PrivateSessionBus.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <libsecret/secret.h>
 #include <QElapsedTimer>
 
 #include <condition_variable>
@@ -16,6 +19,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace ras;
@@ -316,5 +321,121 @@ TEST_F(RasTest, NotificationsOfAFreedComponentAreDropped) {
     EXPECT_FALSE(called);
     RasHangUpA(h);
 }
+
+// Where a saved password goes: with no session bus and with a bus that has no secret store
+// it lives with the process; with the keyring daemon's store every process of the user
+// finds it. The phonebook file never holds it.
+enum class TStore { NoBus, BusWithoutSecretStore, SecretStore };
+
+struct StoreCase {
+    const char* Name;
+    TStore Store;
+    bool SeenByOtherProcesses;
+};
+
+class SavedPasswords : public RasTest, public ::testing::WithParamInterface<StoreCase> {
+protected:
+    void SetUp() override {
+        RasTest::SetUp();
+        if (GetParam().Store == TStore::NoBus) {
+            setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + FDir + "/no-bus").c_str(), 1);
+            return;
+        }
+        // GLib keeps a process's first session bus even once it is closed: ctest runs
+        // every case in a process of its own.
+        static int buses = 0;
+        if (++buses > 1)
+            GTEST_SKIP() << "this process already had its session bus";
+        FBus = std::make_unique<TPrivateSessionBus>(GetParam().Store == TStore::SecretStore);
+        if (!FBus->Ready())
+            GTEST_SKIP() << "no private session bus here: " << FBus->Problem;
+        // The process's connection to the bus, which the store's client shares, must not
+        // end the process when the bus goes at the end of the case.
+        FSession = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+        if (FSession)
+            g_dbus_connection_set_exit_on_close(FSession, FALSE);
+    }
+    void TearDown() override {
+        RasTest::TearDown();
+        secret_service_disconnect();
+        if (FSession) {
+            g_dbus_connection_close_sync(FSession, nullptr, nullptr);
+            g_object_unref(FSession);
+        }
+        FBus.reset();
+    }
+    // The saved password of the entry as another process sees it ("none" when none is).
+    std::string SavedElsewhere(const std::string& Entry) {
+        int out[2];
+        if (pipe(out) != 0)
+            return "no pipe";
+        const pid_t pid = fork();
+        if (pid == 0) {
+            dup2(out[1], 1);
+            close(out[0]);
+            execl(KX_RAS_SAVED_PASSWORD, KX_RAS_SAVED_PASSWORD, Entry.c_str(), nullptr);
+            _exit(127);
+        }
+        close(out[1]);
+        std::string line;
+        char c;
+        while (read(out[0], &c, 1) == 1 && c != '\n')
+            line += c;
+        close(out[0]);
+        waitpid(pid, nullptr, 0);
+        return line;
+    }
+    std::string Elsewhere(const std::string& Password) const {
+        return GetParam().SeenByOtherProcesses ? Password : "none";
+    }
+    std::unique_ptr<TPrivateSessionBus> FBus;
+    GDBusConnection* FSession = nullptr;
+};
+
+TEST_P(SavedPasswords, StayOutOfThePhonebookAndGoWithTheirEntry) {
+    const std::string password = "gehe\xEFm 1"; // Windows-1252, as the dialog gives it
+    Write("[B\xFCro]\nPhoneNumber=1\nUserName=anna\n[Alt]\nPhoneNumber=3\n");
+    TMagRasCon ras(nullptr);
+    ras.SetEntryName("B\xFCro");
+    ras.SetUserName("anna");
+    ras.SetPassword(password);
+    ASSERT_EQ(ras.SetDialParams(), 0u);
+    ras.SetPassword("");
+    ASSERT_EQ(ras.GetDialParams(), 0u);
+    EXPECT_TRUE(ras.PasswordSaved());
+    EXPECT_EQ(ras.Password(), password);
+    EXPECT_EQ(Book().find("gehe"), std::string::npos);
+    EXPECT_EQ(SavedElsewhere("b\xFCro"), Elsewhere(password)); // the name's case does not matter
+
+    // Renamed: the password goes along.
+    ASSERT_EQ(ras.RenamePhonebook("Neu"), 0u);
+    ASSERT_EQ(ras.GetDialParams(), 0u);
+    EXPECT_EQ(ras.Password(), password);
+    EXPECT_EQ(SavedElsewhere("Neu"), Elsewhere(password));
+    EXPECT_EQ(Book().find("gehe"), std::string::npos);
+
+    // Deleted: a new entry of that name has no saved password.
+    ASSERT_EQ(ras.DeletePhonebook(), 0u);
+    Write("[Alt]\nPhoneNumber=3\n[Neu]\nPhoneNumber=4\n");
+    ASSERT_EQ(ras.GetDialParams(), 0u);
+    EXPECT_FALSE(ras.PasswordSaved());
+    EXPECT_EQ(SavedElsewhere("Neu"), "none");
+
+    // An empty password removes the saved one.
+    ras.SetPassword("zweites");
+    ASSERT_EQ(ras.SetDialParams(), 0u);
+    EXPECT_EQ(SavedElsewhere("Neu"), Elsewhere("zweites"));
+    ras.SetPassword("");
+    ASSERT_EQ(ras.SetDialParams(), 0u);
+    ASSERT_EQ(ras.GetDialParams(), 0u);
+    EXPECT_FALSE(ras.PasswordSaved());
+    EXPECT_EQ(SavedElsewhere("Neu"), "none");
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, SavedPasswords,
+                         ::testing::Values(StoreCase{"NoSessionBus", TStore::NoBus, false},
+                                           StoreCase{"BusWithoutSecretStore", TStore::BusWithoutSecretStore, false},
+                                           StoreCase{"KeyringDaemon", TStore::SecretStore, true}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace
