@@ -1,4 +1,4 @@
-// The business rules of the call log.
+// The business rules of the call log: the caller's address as one display text.
 #pragma once
 
 #include "datamodel/vzbaseobj.h"
@@ -6,4 +6,7 @@
 class TCustomKLWProtokoll : public TBaseKLWProtokoll {
 public:
     using TBaseKLWProtokoll::TBaseKLWProtokoll;
+
+protected:
+    void DoCalcFields() override;
 };

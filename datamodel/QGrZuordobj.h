@@ -1,4 +1,4 @@
-// The business rules of group assignments.
+// The business rules of group assignments: a new assignment is dated now.
 #pragma once
 
 #include "datamodel/vzbaseobj.h"
@@ -6,4 +6,7 @@
 class TCustomQGrZuord : public TBaseQGrZuord {
 public:
     using TBaseQGrZuord::TBaseQGrZuord;
+
+protected:
+    void DoNewRecord() override;
 };
