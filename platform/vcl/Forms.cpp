@@ -1035,10 +1035,20 @@ TScreen::~TScreen() {
         QApplication::restoreOverrideCursor();
 }
 
+// Found when asked: a form is entered while its TCustomForm part is being made, when it
+// cannot be told a TForm yet.
+int32_t TScreen::FormCount() const {
+    return int32_t(std::count_if(FCustomForms.begin(), FCustomForms.end(),
+                                 [](TCustomForm* form) { return dynamic_cast<TForm*>(form) != nullptr; }));
+}
+
 TForm* TScreen::Forms(int32_t Index) const {
-    if (Index < 0 || Index >= FormCount())
-        throw EListError(LoadResString(SListIndexError), {Index});
-    return FForms[size_t(Index)];
+    int32_t n = Index;
+    if (Index >= 0)
+        for (TCustomForm* form : FCustomForms)
+            if (auto* f = dynamic_cast<TForm*>(form); f && n-- == 0)
+                return f;
+    throw EListError(LoadResString(SListIndexError), {Index});
 }
 
 TCustomForm* TScreen::CustomForms(int32_t Index) const {
@@ -1049,13 +1059,10 @@ TCustomForm* TScreen::CustomForms(int32_t Index) const {
 
 void TScreen::AddForm(TCustomForm* Form) {
     FCustomForms.push_back(Form);
-    if (auto* form = dynamic_cast<TForm*>(Form))
-        FForms.push_back(form);
 }
 
 void TScreen::RemoveForm(TCustomForm* Form) {
     FCustomForms.erase(std::remove(FCustomForms.begin(), FCustomForms.end(), Form), FCustomForms.end());
-    FForms.erase(std::remove(FForms.begin(), FForms.end(), Form), FForms.end());
     if (FActiveCustomForm == Form) {
         FActiveCustomForm = nullptr;
         FActiveControl = nullptr;
@@ -1083,7 +1090,6 @@ void TScreen::FormActivated(TCustomForm* Form, TWinControl* Control) {
     toFront(FCustomForms, Form);
     if (auto* form = dynamic_cast<TForm*>(Form)) {
         FActiveForm = form;
-        toFront(FForms, form);
     } else {
         FActiveForm = nullptr;
     }

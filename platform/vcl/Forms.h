@@ -367,7 +367,8 @@ public:
     TCustomForm* ActiveCustomForm() const { return FActiveCustomForm; }
     TForm* ActiveForm() const { return FActiveForm; }
     TCustomForm* FocusedForm() const { return FFocusedForm; }
-    int32_t FormCount() const { return int32_t(FForms.size()); }
+    // The TForm descendants among the custom forms (in the same order).
+    int32_t FormCount() const;
     TForm* Forms(int32_t Index) const;
     int32_t CustomFormCount() const { return int32_t(FCustomForms.size()); }
     TCustomForm* CustomForms(int32_t Index) const;
@@ -414,7 +415,6 @@ private:
     void FormActivated(TCustomForm* Form, TWinControl* Control);
     void ReadMonitors();
 
-    std::vector<TForm*> FForms;
     std::vector<TCustomForm*> FCustomForms;
     TWinControl* FActiveControl = nullptr;
     TCustomForm* FActiveCustomForm = nullptr;

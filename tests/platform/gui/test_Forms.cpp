@@ -68,6 +68,20 @@ TEST(FormTest, ANewFormIsHiddenSizeableAndBtnFace) {
     EXPECT_EQ(Screen->CustomForms(Screen->CustomFormCount() - 1), &form);
 }
 
+TEST(FormTest, TheScreenCountsEveryFormAmongItsFormsUntilItIsFreed) {
+    const int32_t before = Screen->FormCount();
+    {
+        TProbeForm first(nullptr);
+        TCustomForm custom(nullptr);
+        TProbeForm second(nullptr);
+        EXPECT_EQ(Screen->FormCount(), before + 2);
+        EXPECT_EQ(Screen->Forms(before), &first);
+        EXPECT_EQ(Screen->Forms(before + 1), &second);
+        EXPECT_THROW(Screen->Forms(before + 2), EListError);
+    }
+    EXPECT_EQ(Screen->FormCount(), before);
+}
+
 TEST(FormTest, TheWindowIsEnteredWithTheClassNameAndItsCaptionStaysCurrent) {
     // Tests run side by side in processes of their own: the titles are this process's.
     std::string pid = " " + std::to_string(win::GetCurrentProcessId());
