@@ -77,6 +77,7 @@ public:
     std::string GeneratorNextSQL(const std::string& G) const override {
         return "select gen_id(" + G + ",1) ID from RDB$DATABASE";
     }
+    std::string GeneratorNextValueSQL(const std::string& G) const override { return "gen_id(" + G + ",1)"; }
     std::string GeneratorPeekSQL(const std::string& G) const override {
         return "select gen_id(" + G + ",0) IDFREEZE from RDB$DATABASE";
     }
@@ -116,6 +117,7 @@ public:
 class TPostgreSQLDialect : public TFunctionFormDialect {
 public:
     std::string GeneratorNextSQL(const std::string& G) const override { return "select nextval('" + G + "') as ID"; }
+    std::string GeneratorNextValueSQL(const std::string& G) const override { return "nextval('" + G + "')"; }
     std::string GeneratorPeekSQL(const std::string& G) const override {
         return "select case when is_called then last_value + 1 else last_value end from " + G;
     }
@@ -139,6 +141,7 @@ public:
 class TMariaDBDialect : public TFunctionFormDialect {
 public:
     std::string GeneratorNextSQL(const std::string& G) const override { return "select nextval(" + G + ") as ID"; }
+    std::string GeneratorNextValueSQL(const std::string& G) const override { return "nextval(" + G + ")"; }
     std::string GeneratorPeekSQL(const std::string& G) const override {
         return "select next_not_cached_value from " + G;
     }

@@ -15,6 +15,9 @@ public:
 
     // A select of one row whose first column is the generator's next value (it moves on).
     virtual std::string GeneratorNextSQL(const std::string& Generator) const = 0;
+    // The generator's next value as an expression inside another statement (an insert's
+    // values); it moves on.
+    virtual std::string GeneratorNextValueSQL(const std::string& Generator) const = 0;
     // A select whose first column plus GeneratorPeekOffset is the value the next draw gives;
     // it moves nothing.
     virtual std::string GeneratorPeekSQL(const std::string& Generator) const = 0;
