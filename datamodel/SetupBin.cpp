@@ -2,6 +2,7 @@
 
 #include "database/DVDBTrace.h"
 #include "datamodel/SetupCommon.h"
+#include "datamodel/vzbldm.h"
 
 #include <limits>
 
@@ -20,8 +21,9 @@ int32_t CheckedLfdnr(int64_t Lfdnr) {
     return int32_t(Lfdnr);
 }
 
+// The data module's row numbers.
 vcl::IPtr<IDVDBGenerator> DefaultGenerator() {
-    return {};
+    return dmVZBL ? dmVZBL->GEN_LFDNR : vcl::IPtr<IDVDBGenerator>();
 }
 
 } // namespace

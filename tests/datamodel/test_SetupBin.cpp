@@ -3,6 +3,7 @@
 #include "Runtime/kxMsgHook.h"
 #include "database/DVDBDialect.h"
 #include "datamodel/SetupCommon.h"
+#include "datamodel/vzbldm.h"
 #include "platform/win/User.h"
 #include "tests/database/TestLog.h"
 #include "tests/datamodel/SetupDatabase.h"
@@ -337,10 +338,17 @@ TEST_P(SetupBinValues, AMustExistReadOfAKeyNoListWritesIsToldEveryTime) {
     EXPECT_EQ(Rows("SETUPBIN", "ABC"), 0);
 }
 
-TEST_P(SetupBinValues, AStoreWithoutAGeneratorIsRefused) {
+TEST_P(SetupBinValues, WithoutAGeneratorTheDataModulesRowNumbersAreDrawnAndWithoutAModuleNone) {
     SETUP_DATABASE_OR_SKIP();
     auto provider = NewProvider();
     EXPECT_THROW(TSetupBin store(provider.get()), vcl::EArgumentException);
+    TdmVZBL module(nullptr);
+    module.GEN_LFDNR->SetProvider(provider.get());
+    const int32_t next = module.GEN_LFDNR->FreezeID();
+    TSetupBin store(provider.get());
+    store.SetUser("ABC");
+    store.WriteString("Numbered", "x");
+    EXPECT_EQ(suitetest::Scalar(*FRaw, "select LFDNR from SETUPBIN where SCHLUESSEL = 'Numbered'"), next);
 }
 
 INSTANTIATE_TEST_SUITE_P(Embedded, SetupBinValues, ::testing::Values(dbtest::Server::FirebirdEmbedded),
