@@ -286,20 +286,24 @@ TEST_P(VZSetupValues, ComputedSystemDefaultsFollowTheOlderKeysAndNeverReplaceASt
     TVZSetup setup(provider.get());
     setup.SetDefaults();
     const auto values = Values("SYS");
-    EXPECT_EQ(values.at("MandantID"), "schon-da");
-    EXPECT_EQ(values.at("AtrExpBeiDruckenDefRG"), "3");
-    EXPECT_EQ(values.at("AtrExpBeiDruckenNoMailDefRG"), "0");
-    EXPECT_EQ(values.at("AtrExpBeiDruckenSendDefRG"), "N");
-    EXPECT_EQ(values.at("AtrExpBeiDruckenSendDefAN"), "J");
-    EXPECT_EQ(values.at("Eurokurs"), "1,95583");
-    EXPECT_EQ(values.at("PfadBuchhaltung"), "");
-    EXPECT_EQ(values.at("WebUpdAboStart"), "04.03.2026 05:06:07");
-    EXPECT_EQ(values.at("FibuBuchungsJahr"), "2026");
-    EXPECT_EQ(values.at("DatevAbrechnungsjahr"), "2008");
-    EXPECT_EQ(values.at("BKLALetztesDatum"), "30.12.1899");
-    EXPECT_EQ(values.at("FibuGueltigkeitspruefungToleranz"), "0,01");
-    EXPECT_EQ(values.at("LandEUAusland"), "A,L,NL,B,FR,F,E,I,DK,EE,LV,LT,MT,PL,SK,SL,CZ,HU,CY");
-    EXPECT_EQ(values.at("ArtFreifeld1"), "Gr\xF6\xDF" "e");
+    const std::pair<const char*, std::string> expected[] = {
+        {"MandantID", "schon-da"},
+        {"AtrExpBeiDruckenDefRG", "3"},
+        {"AtrExpBeiDruckenNoMailDefRG", "0"},
+        {"AtrExpBeiDruckenSendDefRG", "N"},
+        {"AtrExpBeiDruckenSendDefAN", "J"},
+        {"Eurokurs", "1,95583"},
+        {"PfadBuchhaltung", ""},
+        {"WebUpdAboStart", "04.03.2026 05:06:07"},
+        {"FibuBuchungsJahr", "2026"},
+        {"DatevAbrechnungsjahr", "2008"},
+        {"BKLALetztesDatum", "30.12.1899"},
+        {"FibuGueltigkeitspruefungToleranz", "0,01"},
+        {"LandEUAusland", "A,L,NL,B,FR,F,E,I,DK,EE,LV,LT,MT,PL,SK,SL,CZ,HU,CY"},
+        {"ArtFreifeld1", "Gr\xF6\xDF" "e"},
+    };
+    for (const auto& [key, value] : expected)
+        EXPECT_EQ(values.at(key), value) << key;
     for (const char* key : {"BLZ1", "KtoNr1", "BLZ2", "KtoNr2", "BLZ3", "KtoNr3"}) {
         const std::string digits = values.at(key);
         EXPECT_GE(digits.size(), 9u) << key;
