@@ -13,24 +13,16 @@
 #include "datamodel/laenderobj.h"
 
 #include "Runtime/kxStr.h"
-#include "database/DVDBDBXProvider.h"
-#include "database/DVDBGenerator.h"
 #include "database/kxVZBLConnection.h"
 #include "database/prgdataobj.h"
-#include "datamodel/vzbldmQueries.h"
-#include "platform/db/Fake.h"
 #include "platform/vcl/SqlTimSt.h"
-#include "tests/database/DbProviders.h"
-#include "tests/datamodel/EntityTesting.h"
-#include "tests/datamodel/SuiteDatabases.h"
+#include "tests/datamodel/EntityFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
 #include <map>
-#include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -41,59 +33,7 @@ namespace {
 
 // ---- The user selection on a scripted provider
 
-struct FakeDriver {
-    FakeDriver() {
-        db::SetConnectionFactory([s = Script](db::Dialect) { return std::make_unique<db::FakeConnection>(s); });
-    }
-    ~FakeDriver() { db::SetConnectionFactory({}); }
-    std::shared_ptr<db::FakeScript> Script = std::make_shared<db::FakeScript>();
-};
-
-class UserRules : public ::testing::Test {
-protected:
-    void SetUp() override {
-        provider.SQLConnection()->SetDriverName("InterBase");
-        provider.Open();
-        LoadSuiteCatalogue(&connection);
-        connection.SetDVDBProvider(&provider);
-        queries = CreateSuiteQueryDefinitions(nullptr, &connection);
-    }
-    void TearDown() override {
-        for (TDVDBObject* o : made)
-            delete o;
-    }
-    template <class B> B* Make(TDVQuery* query) {
-        B* object = MakeEntity<B>(query, &provider);
-        made.push_back(object);
-        return object;
-    }
-
-    ProbeGuard probe;
-    FakeDriver fake;
-    TDVDBDBXProvider provider{nullptr};
-    TDVMetaConnection connection{nullptr};
-    TSuiteQueryDefinitions queries;
-    std::vector<TDVDBObject*> made;
-};
-
-// The ":NAME" parameters of an SQL text, and those SetFilterParams binds for the where clause
-// the object built last.
-std::set<std::string> ParamNames(const std::string& SQL) {
-    vcl::TParams params;
-    const std::vector<std::string> names = params.ParseSQL(SQL, false);
-    return {names.begin(), names.end()};
-}
-
-std::set<std::string> BoundNames(TDVDBObject& Object) {
-    vcl::TParams params;
-    params.ParseSQL(Object.Slave->WhereBuild(), true);
-    Object.SetFilterParams(&params);
-    std::set<std::string> bound;
-    for (int32_t i = 0; i < params.Count(); ++i)
-        if (params[i]->Bound())
-            bound.insert(params[i]->Name());
-    return bound;
-}
+using UserRules = ScriptedSuite;
 
 struct UserWhereCase {
     const char* Name;
@@ -163,40 +103,13 @@ TEST_F(UserRules, CopyFilterTakesTheOptionsOfAUserObjectOnly) {
 
 // ---- On the suite databases
 
-class SmallEntitiesLive : public suitetest::SuiteTest {
+class SmallEntitiesLive : public LiveSuite {
 protected:
     void TearDown() override {
-        for (TDVDBObject* o : made)
-            delete o;
-        made.clear();
-        generator = nullptr;
-        provider.reset();
+        LiveSuite::TearDown();
         vcl::SetNowSource({});
         ProgramSettings = nullptr;
         PrgData()->ProductIndex = product;
-        suitetest::SuiteTest::TearDown();
-    }
-
-    // False when the test cannot run (skipped or failed already).
-    bool Start(const std::string& tag) {
-        auto location = Location(tag);
-        if (!location)
-            return false;
-        suitedb::Create(*location, {suitedb::Content::Empty, {}}, {});
-        raw = suitedb::OpenAdmin(*location);
-        provider = dbtest::OpenProvider(dbtest::Family::Uni, GetParam(), suitedb::AdminParams(*location));
-        LoadSuiteCatalogue(&connection);
-        connection.SetDVDBProvider(provider.get());
-        queries = CreateSuiteQueryDefinitions(nullptr, &connection);
-        generator = GetDVDBGenerator(provider.get(), "GEN_LFDNR");
-        return true;
-    }
-
-    template <class B> B* Make(TDVQuery* query) {
-        auto* object = new TTestEntity<B>(query, provider.get(), generator, false);
-        made.push_back(object);
-        object->AfterConstruction();
-        return object;
     }
 
     // The first column of the first row as text, "<none>" without a row, "<null>" for NULL.
@@ -220,13 +133,6 @@ protected:
         return values;
     }
 
-    std::unique_ptr<db::Connection> raw;
-    std::unique_ptr<TDVDBProvider> provider;
-    vcl::IPtr<IDVDBGenerator> generator;
-    ProbeGuard probe;
-    TDVMetaConnection connection{nullptr};
-    TSuiteQueryDefinitions queries;
-    std::vector<TDVDBObject*> made;
     const uint8_t product = PrgData()->ProductIndex;
 };
 
