@@ -26,18 +26,6 @@ struct Step {
     bool HadOld = false, Replaced = false;
 };
 
-void writeAll(int fd, const char* p, size_t n, const std::string& target) {
-    while (n > 0) {
-        const ssize_t w = ::write(fd, p, n);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w < 0)
-            failed(target, errno);
-        p += w;
-        n -= size_t(w);
-    }
-}
-
 // Copies source to a new file (O_EXCL, so nothing else is followed or overwritten) and
 // syncs it.
 void copyNew(const std::string& source, const std::string& dest, mode_t mode, const std::string& target) {
@@ -61,7 +49,8 @@ void copyNew(const std::string& source, const std::string& dest, mode_t mode, co
                 failed(target, errno);
             if (r == 0)
                 break;
-            writeAll(out, buffer, size_t(r), target);
+            if (!win::WriteOpenFile(out, std::string_view(buffer, size_t(r)), "InstallFiles", dest))
+                failed(target, errno);
         }
         if (::fchmod(out, mode) != 0 || ::fsync(out) != 0)
             error = errno;

@@ -1,6 +1,7 @@
 #include "platform/webupdate/UpdateTransfer.h"
 
 #include "platform/webupdate/UpdateControl.h"
+#include "platform/win/File.h"
 
 #include <curl/curl.h>
 #include <openssl/ssl.h>
@@ -183,16 +184,7 @@ void DownloadFile(const std::string& URL, const TTransferSettings& Settings, con
     sink.Progress = Progress;
     sink.Write = [&](const char* p, size_t n) {
         hash.Add(p, n);
-        while (n > 0) {
-            const ssize_t w = ::write(fd, p, n);
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0)
-                return false;
-            p += w;
-            n -= size_t(w);
-        }
-        return true;
+        return win::WriteOpenFile(fd, std::string_view(p, n), "DownloadFile", FileName);
     };
     transfer(URL, Settings, sink, ErrCode);
     if (sink.Received != Size)

@@ -5,13 +5,15 @@
 #include "platform/webupdate/UpdateInstall.h"
 #include "platform/webupdate/UpdateTransfer.h"
 #include "platform/win/CodePage.h"
+#include "platform/win/File.h"
 #include "platform/win/Module.h"
 #include "platform/win/Shell.h"
 #include "platform/win/User.h"
 
-#include <cstdio>
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace webupdate {
@@ -137,11 +139,10 @@ bool TWebUpdate::run() {
         DownloadFile(ResolveAddress(FURL, control.WhatsNewURL), settings, file, control.WhatsNewSize,
                      control.WhatsNewSHA256, nullptr, FErrCode);
         std::string whatsNew;
-        if (FILE* f = std::fopen(file.c_str(), "rb")) {
-            char buffer[4096];
-            for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
-                whatsNew.append(buffer, n);
-            std::fclose(f);
+        const int fd = win::OpenRegularFile(file, O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            whatsNew = win::ReadOpenFile(fd).value_or("");
+            ::close(fd);
         }
         status("Die Neuerungen sind geladen.", wusWhatsNew);
         bool res = true;

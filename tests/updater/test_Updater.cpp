@@ -195,6 +195,37 @@ TEST_F(UpdaterTest, CredentialsAreBlankedInTheArgumentMemory) {
     }
 }
 
+// ---- the window ----------------------------------------------------------------------
+
+TEST_F(UpdaterTest, TheWindowStacksItsRowsAsDesigned) {
+    Start({kCaller});
+    EXPECT_EQ(Form->Caption(), "Webupdate");
+    EXPECT_EQ(Form->ClientWidth(), 544);
+    EXPECT_EQ(Form->ClientHeight(), 371);
+    EXPECT_EQ(Form->stbMain->BoundsRect(), (vcl::TRect{0, 352, 544, 371}));
+    EXPECT_TRUE(Form->stbMain->SimplePanel());
+    EXPECT_FALSE(Form->stbMain->SizeGrip());
+    EXPECT_EQ(Form->pnlButtons->BoundsRect(), (vcl::TRect{0, 313, 544, 352}));
+    EXPECT_EQ(Form->btnClose->BoundsRect(), (vcl::TRect{460, 8, 535, 33}));
+    EXPECT_EQ(Form->btnClose->Caption(), Ansi("&Schließen"));
+    EXPECT_FALSE(Form->btnClose->Enabled());
+    EXPECT_EQ(Form->gbxFortschritt->BoundsRect(), (vcl::TRect{0, 269, 544, 313}));
+    EXPECT_EQ(Form->pgbMain->Parent(), Form->pnlFortschritt);
+    EXPECT_EQ(Form->pnlFortschritt->BorderWidth(), 5);
+    EXPECT_EQ(Form->gbxLog->BoundsRect(), (vcl::TRect{0, 0, 544, 269}));
+    EXPECT_FALSE(Form->gbxWasistneu->Visible());
+    EXPECT_TRUE(Form->memLog->ReadOnly());
+    EXPECT_EQ(Form->memLog->ScrollBars(), vcl::ssVertical);
+
+    bool res = true;
+    Form->wuMainDownloadedWhatsNew(Form->wuMain, "Neu", res);
+    guitest::ProcessEvents();
+    EXPECT_EQ(Form->gbxWasistneu->BoundsRect(), (vcl::TRect{0, 0, 544, 105}));
+    EXPECT_EQ(Form->gbxLog->BoundsRect(), (vcl::TRect{0, 105, 544, 269}));
+    EXPECT_EQ(Form->memWasistneu->Parent(), Form->gbxWasistneu);
+    EXPECT_EQ(Form->memWasistneu->Align(), vcl::alClient);
+}
+
 // ---- handlers ------------------------------------------------------------------------
 
 TEST_F(UpdaterTest, StatusTextsThatContainTheAddressAreNeitherShownNorLogged) {
@@ -295,10 +326,7 @@ private:
 class UpdateRun : public UpdaterTest {
 protected:
     void SetUp() override {
-        setenv("KX_CA_FILE", Site.CertFile().c_str(), 1);
-        setenv("KX_UPDATE_KEY", Site.KeyFile().c_str(), 1);
-        WriteFile(Site.AppDir() / "prog.bin", "old program");
-        fs::create_directories(Site.AppDir() / "data");
+        Site.UseForUpdates();
         SetUpdaterSleep([this](uint32_t ms) { Sleeps.push_back(ms); });
         guitest::MessageBoxAnswer() = win::IDYES;
     }
@@ -347,7 +375,7 @@ protected:
 
 TEST_F(UpdateRun, AsksTheCallerToQuitOnceBeforeTheFirstDownloadAndInstalls) {
     Publish(true);
-    Run({"AW=1", "Con=S"});
+    Run({"AW=1", "Con=S", "WI=hans", "WP=" + Encrypt("geheim")});
 
     // Sent once, when the server had served the control file, its signature and the
     // what's-new text only.
@@ -369,6 +397,8 @@ TEST_F(UpdateRun, AsksTheCallerToQuitOnceBeforeTheFirstDownloadAndInstalls) {
     ASSERT_GE(Log().size(), end.size());
     EXPECT_EQ(Log().substr(Log().size() - end.size()), end);
     EXPECT_EQ(Log().find(Site.Url("update.ini")), std::string::npos);
+    EXPECT_EQ(Log().find("hans"), std::string::npos);
+    EXPECT_EQ(Log().find("geheim"), std::string::npos);
     EXPECT_NE(Log().find("Einwahl"), std::string::npos);
     EXPECT_NE(Log().find(Ansi("Die Aktualisierung ist abgeschlossen.")), std::string::npos);
 }

@@ -32,10 +32,7 @@ bool Contains(const std::vector<std::string>& lines, const std::string& part) {
 class WebUpdateTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("KX_CA_FILE", Site.CertFile().c_str(), 1);
-        setenv("KX_UPDATE_KEY", Site.KeyFile().c_str(), 1);
-        WriteFile(Site.AppDir() / "prog.bin", "old program");
-        fs::create_directories(Site.AppDir() / "data");
+        Site.UseForUpdates();
         WriteFile(Site.AppDir() / "data" / "keep.dat", "kept");
         Update.SetURL(Site.Url("update.ini"));
         Update.SetTargetDirectory(Site.AppDir().string());
