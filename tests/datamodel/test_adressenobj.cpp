@@ -6,23 +6,15 @@
 #include "datamodel/adressenobj.h"
 #include "datamodel/ansprechobj.h"
 
-#include "database/DVDBDBXProvider.h"
-#include "database/DVDBGenerator.h"
 #include "database/DVDBTrace.h"
-#include "database/DVDBTypes.h"
 #include "database/DVSoft.h"
 #include "database/prgdataobj.h"
-#include "datamodel/vzbldmQueries.h"
-#include "platform/db/Fake.h"
-#include "tests/database/DbProviders.h"
 #include "tests/database/TestLog.h"
-#include "tests/datamodel/EntityTesting.h"
-#include "tests/datamodel/SuiteDatabases.h"
+#include "tests/datamodel/EntityFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <memory>
 #include <set>
 #include <string>
 #include <tuple>
@@ -33,62 +25,15 @@ using suitetest::Scalar;
 
 namespace {
 
-// The ":NAME" parameters of an SQL text.
-std::set<std::string> ParamNames(const std::string& SQL) {
-    vcl::TParams params;
-    const std::vector<std::string> names = params.ParseSQL(SQL, false);
-    return {names.begin(), names.end()};
-}
-
-// The parameters SetFilterParams binds for the where clause the object built last.
-std::set<std::string> BoundNames(TDVDBObject& Object) {
-    vcl::TParams params;
-    params.ParseSQL(Object.Slave->WhereBuild(), true);
-    Object.SetFilterParams(&params);
-    std::set<std::string> bound;
-    for (int32_t i = 0; i < params.Count(); ++i)
-        if (params[i]->Bound())
-            bound.insert(params[i]->Name());
-    return bound;
-}
-
-struct FakeDriver {
-    FakeDriver() {
-        db::SetConnectionFactory([s = Script](db::Dialect) { return std::make_unique<db::FakeConnection>(s); });
-    }
-    ~FakeDriver() { db::SetConnectionFactory({}); }
-    std::shared_ptr<db::FakeScript> Script = std::make_shared<db::FakeScript>();
-};
-
 // The suite's definitions on a scripted Firebird provider: the SQL the rules build.
-class AddressRules : public ::testing::Test {
+class AddressRules : public ScriptedSuite {
 protected:
-    void SetUp() override {
-        provider.SQLConnection()->SetDriverName("InterBase");
-        provider.Open();
-        LoadSuiteCatalogue(&connection);
-        connection.SetDVDBProvider(&provider);
-        queries = CreateSuiteQueryDefinitions(nullptr, &connection);
-    }
     void TearDown() override {
-        for (TDVDBObject* o : made)
-            delete o;
+        ScriptedSuite::TearDown();
         PrgData()->UserLfdnr = 0;
         PrgData()->UserGroups->SetText("");
     }
-    template <class B> B* Make(TDVQuery* query) {
-        B* object = MakeEntity<B>(query, &provider);
-        made.push_back(object);
-        return object;
-    }
     TCustomAdressen* Address() { return Make<TCustomAdressen>(queries.dvqAdressen); }
-
-    ProbeGuard probe;
-    FakeDriver fake;
-    TDVDBDBXProvider provider{nullptr};
-    TDVMetaConnection connection{nullptr};
-    TSuiteQueryDefinitions queries;
-    std::vector<TDVDBObject*> made;
 };
 
 struct WhereCase {
@@ -377,39 +322,12 @@ public:
 
 // A suite database with the data model's definitions on a provider of its own, and objects
 // made on that provider with the database's GEN_LFDNR.
-class AddressLive : public suitetest::SuiteTest {
+class AddressLive : public LiveSuite {
 protected:
     void TearDown() override {
-        for (TDVDBObject* o : made)
-            delete o;
-        made.clear();
-        generator = nullptr;
-        provider.reset();
         vcl::SetNowSource({});
         PrgData()->UserLfdnr = 0;
-        suitetest::SuiteTest::TearDown();
-    }
-
-    // False when the test cannot run (skipped or failed already).
-    bool Start(const std::string& tag) {
-        auto location = Location(tag);
-        if (!location)
-            return false;
-        suitedb::Create(*location, {suitedb::Content::Empty, {}}, {});
-        raw = suitedb::OpenAdmin(*location);
-        provider = dbtest::OpenProvider(dbtest::Family::Uni, GetParam(), suitedb::AdminParams(*location));
-        LoadSuiteCatalogue(&connection);
-        connection.SetDVDBProvider(provider.get());
-        queries = CreateSuiteQueryDefinitions(nullptr, &connection);
-        generator = GetDVDBGenerator(provider.get(), "GEN_LFDNR");
-        return true;
-    }
-
-    template <class B> B* Make(TDVQuery* query) {
-        auto* object = new TTestEntity<B>(query, provider.get(), generator, false);
-        made.push_back(object);
-        object->AfterConstruction();
-        return object;
+        LiveSuite::TearDown();
     }
 
     std::string Text(const std::string& sql) {
@@ -428,14 +346,6 @@ protected:
             rows.push_back(object.GetLfdnr());
         return rows;
     }
-
-    std::unique_ptr<db::Connection> raw;
-    std::unique_ptr<TDVDBProvider> provider;
-    vcl::IPtr<IDVDBGenerator> generator;
-    ProbeGuard probe;
-    TDVMetaConnection connection{nullptr};
-    TSuiteQueryDefinitions queries;
-    std::vector<TDVDBObject*> made;
 };
 
 TEST_P(AddressLive, NewRowsGetTheirDefaultsAndDisplayColumns) {
