@@ -83,15 +83,18 @@ void TSetup::PrepareStatements() {
     TDVLockGuard lock(FLock.get());
     if (!FSelect) {
         const std::string next = DVDBDialectOf(FProvider->DBaseType()).GeneratorNextValueSQL("GEN_LFDNR");
-        FSelect = FProvider->CreateQuery("select LFDNR,SCHLUESSEL,WERT from SETUP where BENUTZERKUERZEL=:BENUTZERKUERZEL");
-        FSelectKey =
-            FProvider->CreateQuery("select WERT from SETUP where BENUTZERKUERZEL=:BENUTZERKUERZEL and SCHLUESSEL=:SCHLUESSEL");
+        FSelect =
+            FProvider->CreateQuery("select LFDNR,SCHLUESSEL,WERT from SETUP where BENUTZERKUERZEL=:BENUTZERKUERZEL");
+        FSelectKey = FProvider->CreateQuery(
+            "select WERT from SETUP where BENUTZERKUERZEL=:BENUTZERKUERZEL and SCHLUESSEL=:SCHLUESSEL");
         for (bool secret : {false, true}) {
             const std::string value = ValueParam(secret);
-            FInsert[secret] = FProvider->CreateQuery("insert into SETUP(LFDNR,BENUTZERKUERZEL,SCHLUESSEL,WERT) values (" +
-                                                     next + ",:BENUTZERKUERZEL,:SCHLUESSEL,:" + value + ")");
-            FUpdate[secret] = FProvider->CreateQuery("update SETUP set WERT=:" + value +
-                                                     " where BENUTZERKUERZEL=:BENUTZERKUERZEL and SCHLUESSEL=:SCHLUESSEL");
+            FInsert[secret] =
+                FProvider->CreateQuery("insert into SETUP(LFDNR,BENUTZERKUERZEL,SCHLUESSEL,WERT) values (" + next +
+                                       ",:BENUTZERKUERZEL,:SCHLUESSEL,:" + value + ")");
+            FUpdate[secret] =
+                FProvider->CreateQuery("update SETUP set WERT=:" + value +
+                                       " where BENUTZERKUERZEL=:BENUTZERKUERZEL and SCHLUESSEL=:SCHLUESSEL");
         }
         for (TDVDBQuery* q : Statements())
             q->SetPrepared(true);

@@ -13,7 +13,9 @@ std::string SetupShownValue(const std::string& Key, const std::string& Value) {
 }
 
 std::string SetupMissingKeyText(const std::string& Key) {
-    return "Setupdaten: Schl\xFC" "ssel " + Key + " nicht gefunden!";
+    return "Setupdaten: Schl\xFC"
+           "ssel " +
+           Key + " nicht gefunden!";
 }
 
 bool SetupCacheAged(vcl::TDateTime Last, vcl::TDateTime Interval) {
@@ -22,8 +24,10 @@ bool SetupCacheAged(vcl::TDateTime Last, vcl::TDateTime Interval) {
 }
 
 void SetupRaiseNotStored(const char* Store, const std::string& Key) {
-    throw vcl::EDatabaseError(std::string(Store) + ": der Wert des Schl\xFC" "ssels " + Key + " konnte nach " +
-                              std::to_string(SetupStoreRounds) +
+    throw vcl::EDatabaseError(std::string(Store) +
+                              ": der Wert des Schl\xFC"
+                              "ssels " +
+                              Key + " konnte nach " + std::to_string(SetupStoreRounds) +
                               " Versuchen nicht gespeichert werden (die Zeile wurde immer wieder von anderen "
                               "Programmen angelegt oder gel\xF6scht, oder die Zeilennummern waren vergeben).");
 }

@@ -59,7 +59,7 @@ const std::vector<TSetupDefault> SystemList = {
     {"LfrFreifeld2", sdText, "Lieferzeit"},
     {"LfrFreifeld3", sdText, "Freifeld 3"},
     {"LfrFreifeld4", sdText, "Freifeld 4"},
-    {"LfrFreifeld5", sdText, "Kontakt \xFC" "ber"},
+    {"LfrFreifeld5", sdText, "Kontakt \374ber"},
     {"LfrFreifeld6", sdText, "Zuverl\xE4ssig?"},
     {"LfrFreifeld7", sdText, "Anzahl Mitarb."},
     {"LfrFreifeld8", sdText, "Freifeld 8"},
@@ -94,7 +94,7 @@ const std::vector<TSetupDefault> SystemList = {
     {"ArtText6", sdText, nullptr},
     {"ArtText7", sdText, nullptr},
     {"ArtText8", sdText, nullptr},
-    {"ArtFreifeld1", sdText, "Gr\xF6\xDF" "e"},
+    {"ArtFreifeld1", sdText, "Gr\xF6\337e"},
     {"ArtFreifeld2", sdText, "Freifeld 2"},
     {"ArtFreifeld3", sdText, "Freifeld 3"},
     {"ArtFreifeld4", sdText, "Ersatzartikel"},
@@ -135,7 +135,7 @@ const std::vector<TSetupDefault> SystemList = {
     {"KunFreifeld1", sdText, "Freifeld 1"},
     {"KunFreifeld2", sdText, "Interessen"},
     {"KunFreifeld3", sdText, "H\xE4ndler"},
-    {"KunFreifeld4", sdText, "Kontakt \xFC" "ber"},
+    {"KunFreifeld4", sdText, "Kontakt \374ber"},
     {"KunFreifeld5", sdText, "Kontakt-Art"},
     {"KunFreifeld6", sdText, "Branche"},
     {"KunFreifeld7", sdText, "Anzahl Mitarb."},
@@ -326,17 +326,17 @@ const std::vector<TSetupDefault> SystemList = {
     {"CheckBLZ", sdBool, "J"},
     {"BLZStellen", sdInteger, "8"},
     {"Bank1", sdText, "Deutsche Bank Musterhausen"},
-    {"BLZ1", sdText, nullptr, true}, // sample digits of the presets
+    {"BLZ1", sdText, nullptr, true},   // sample digits of the presets
     {"KtoNr1", sdText, nullptr, true}, // sample digits of the presets
     {"BIC1", sdText, nullptr},
     {"IBAN1", sdText, nullptr},
     {"Bank2", sdText, "Volksbank Schlo\xDF-Rabenstein"},
-    {"BLZ2", sdText, nullptr, true}, // sample digits of the presets
+    {"BLZ2", sdText, nullptr, true},   // sample digits of the presets
     {"KtoNr2", sdText, nullptr, true}, // sample digits of the presets
     {"BIC2", sdText, nullptr},
     {"IBAN2", sdText, nullptr},
     {"Bank3", sdText, "Postbank Hannover"},
-    {"BLZ3", sdText, nullptr, true}, // sample digits of the presets
+    {"BLZ3", sdText, nullptr, true},   // sample digits of the presets
     {"KtoNr3", sdText, nullptr, true}, // sample digits of the presets
     {"BIC3", sdText, nullptr},
     {"IBAN3", sdText, nullptr},
@@ -737,9 +737,8 @@ void TVZSetup::WriteDefaults(const std::vector<TSetupDefault>& List) {
 void TVZSetup::SetSystemDefaults() {
     const std::vector<TSetupDefault>& list = SystemSetupDefaults();
     // The product's keys follow FirstStart, the list's first key but one.
-    auto firstStart = std::find_if(list.begin(), list.end(), [](const TSetupDefault& d) {
-        return std::string(d.Key) == "FirstStart";
-    });
+    auto firstStart = std::find_if(list.begin(), list.end(),
+                                   [](const TSetupDefault& d) { return std::string(d.Key) == "FirstStart"; });
     WriteDefaults({list.begin(), firstStart + 1});
     for (const std::string& key : ProductSetupKeys(PrgData()->ProductIndex, PrgData()->ProductCode))
         WriteBoolDefault(key, true);

@@ -229,7 +229,7 @@ const std::vector<TSetupDefault> UserList = {
     {"EBayVGVAPreis3", sdText, nullptr},
     {"EBayVGVAWAPreis3", sdText, nullptr},
     {"EBayVGZMPaypal", sdText, nullptr},
-    {"EBayVersandEMailBetreff", sdText, "Versandstatus f\xFC" "r den Artikel \"#ARTIKELBEZEICHNUNG\""},
+    {"EBayVersandEMailBetreff", sdText, "Versandstatus f\374r den Artikel \"#ARTIKELBEZEICHNUNG\""},
     // Other windows (5)
     {"ZoomMemoNoHeader", sdBool, nullptr},
     {"ImpSpecAdrDir", sdText, nullptr},
@@ -314,20 +314,21 @@ std::vector<std::pair<std::string, std::string>> UserSetupBinDefaults() {
     for (const char* kind : {"Pfad", "Tools"})
         for (const char* area : {"Kun", "Lfr", "Mab", "Art", "Atr", "Bst", "OPAtr", "OPBst"})
             list.emplace_back(std::string("Dokumente") + kind + area, "");
-    for (const char* key : {"EBayUserData", "EBayUserDataJson", "EBayToken", "EBayVGZahlungshinweise",
-                            "EBayVGRuecknahmeAngaben"})
+    for (const char* key :
+         {"EBayUserData", "EBayUserDataJson", "EBayToken", "EBayVGZahlungshinweise", "EBayVGRuecknahmeAngaben"})
         list.emplace_back(key, "");
-    list.emplace_back("EBayVersandEMailBody",
-                      JoinLines({"#BRIEFANREDE", "",
-                                 "vielen Dank f\xFCr Ihre Zahlung, die Ware hat heute unser Haus verlassen."}));
-    for (const char* key : {"KLWCapiMSN", "KLWMSNMapping", "KLWBlackinList", "KLWBlackoutList", "KLWBemerkungsWortliste"})
+    list.emplace_back(
+        "EBayVersandEMailBody",
+        JoinLines({"#BRIEFANREDE", "", "vielen Dank f\xFCr Ihre Zahlung, die Ware hat heute unser Haus verlassen."}));
+    for (const char* key :
+         {"KLWCapiMSN", "KLWMSNMapping", "KLWBlackinList", "KLWBlackoutList", "KLWBemerkungsWortliste"})
         list.emplace_back(key, "");
     list.emplace_back("TelDangerousTel", "");
     list.emplace_back("PWXMapping",
-                      "Anrede=ANREDE,E-Mail=EMAIL,\"Fax gesch\xE4" "ftl.=FAX\",Geburtstag=GEBURTSTAG,"
-                      "\"Homepage gesch\xE4" "ftlich=INTERNET\",Konto=NRKTO,Kundennr.=NR,Land/Region=LAND,"
-                      "Mobiltelefon=TELEFON3,Nachname=NAME,Notizen=BEMERKUNG,Ort=ORT,PLZ=PLZ,Stra\xDF" "e=STRASSE,"
-                      "\"Telefon gesch\xE4" "ftlich=TELEFON1\",\"Telefon privat=TELEFON2\",Vorname=VORNAME");
+                      "Anrede=ANREDE,E-Mail=EMAIL,\"Fax gesch\344ftl.=FAX\",Geburtstag=GEBURTSTAG,"
+                      "\"Homepage gesch\344ftlich=INTERNET\",Konto=NRKTO,Kundennr.=NR,Land/Region=LAND,"
+                      "Mobiltelefon=TELEFON3,Nachname=NAME,Notizen=BEMERKUNG,Ort=ORT,PLZ=PLZ,Stra\337e=STRASSE,"
+                      "\"Telefon gesch\344ftlich=TELEFON1\",\"Telefon privat=TELEFON2\",Vorname=VORNAME");
     list.emplace_back("PWXUserFields", "");
     list.emplace_back("DatanormMapping",
                       "BEZEICHNUNG=#Kurztext1,\"TEXT=#Kurztext1#13#Kurztext2\",MENGENEINHEIT=#Mengeneinheit,"

@@ -261,9 +261,15 @@ struct IntegerCase {
 TEST_P(SetupValues, IntegersReadDecimalAndHexadecimalAndTraceAnUnreadableText) {
     SETUP_DATABASE_OR_SKIP();
     const IntegerCase cases[] = {
-        {"HexLower", "0x1F", true, 31},   {"HexUpperInBlanks", " 0X1f ", true, 31}, {"Dollar", "$1F", true, 31},
-        {"Decimal", "31", true, 31},      {"Negative", "-5", true, -5},             {"HexDigitsAlone", "1F", false, 0},
-        {"Empty", "", false, 0},          {"PrefixAlone", "0x", false, 0},         {"Overflow", "2147483648", false, 0},
+        {"HexLower", "0x1F", true, 31},
+        {"HexUpperInBlanks", " 0X1f ", true, 31},
+        {"Dollar", "$1F", true, 31},
+        {"Decimal", "31", true, 31},
+        {"Negative", "-5", true, -5},
+        {"HexDigitsAlone", "1F", false, 0},
+        {"Empty", "", false, 0},
+        {"PrefixAlone", "0x", false, 0},
+        {"Overflow", "2147483648", false, 0},
     };
     std::vector<std::pair<std::string, std::string>> rows;
     for (const IntegerCase& c : cases)
@@ -319,9 +325,12 @@ TEST_P(SetupValues, RectanglesKeepUnreadableFieldsAtMinusOneAndFallBackWhenNoneI
         const char* Stored;
         vcl::TRect Read;
     } cases[] = {
-        {"Full", "1;2;3;4", vcl::Rect(1, 2, 3, 4)},  {"TwoFields", "10;20", vcl::Rect(10, 20, -1, -1)},
-        {"Empty", "", def},                          {"AllMinusOne", "-1;-1;-1;-1", def},
-        {"Garbled", "a;2", vcl::Rect(-1, 2, -1, -1)}, {"Words", "links;oben", def},
+        {"Full", "1;2;3;4", vcl::Rect(1, 2, 3, 4)},
+        {"TwoFields", "10;20", vcl::Rect(10, 20, -1, -1)},
+        {"Empty", "", def},
+        {"AllMinusOne", "-1;-1;-1;-1", def},
+        {"Garbled", "a;2", vcl::Rect(-1, 2, -1, -1)},
+        {"Words", "links;oben", def},
     };
     std::vector<std::pair<std::string, std::string>> rows;
     for (const RectCase& c : cases)

@@ -189,6 +189,30 @@ TEST_P(SetupBinStore, ALockQuestionTheUserCancelsLeavesTheValueUnwrittenAndLogsT
     EXPECT_EQ(log.Count("<TSetupBin.StoreValue Key=\"Locked\""), 1) << log.Text();
 }
 
+TEST_P(SetupBinStore, ACacheDroppedInsideALockQuestionLeavesTheWriteWithItsKey) {
+    SETUP_DATABASE_OR_SKIP();
+    Workstation w = NewWorkstation();
+    w.Store->WriteString("Other", "o");
+    w.Store->WriteString("Locked", "old");
+    FRaw->Begin();
+    FRaw->ExecuteDirect("update SETUPBIN set LFDNR = LFDNR where BENUTZERKUERZEL = 'ABC' and SCHLUESSEL = 'Locked'");
+    int asked = 0;
+    SetMessageBoxHook([&](const std::string&, const std::string&, uint32_t) {
+        // While the question is open a timer reads the store a minute later: the cache goes.
+        ++asked;
+        Advance(61);
+        EXPECT_EQ(w.Store->ReadString("Other"), "o");
+        FRaw->Commit();
+        return int32_t(win::IDRETRY);
+    });
+    w.Store->WriteString("Locked", "new");
+    SetMessageBoxHook({});
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(StoredBin("ABC", "Locked"), "new");
+    EXPECT_EQ(w.Store->ReadString("Locked"), "new");
+    EXPECT_EQ(w.Store->ReadString("Other"), "o");
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, SetupBinStore, ::testing::ValuesIn(dbtest::AllServers()), setuptest::SetupCaseName);
 
 // ---- What does not differ by server, on the embedded database ---------------------------
@@ -213,7 +237,12 @@ TEST_P(SetupBinValues, StringListsAreStoredAsCommaTextAndReadBackUnchanged) {
         {"SingleEmpty", {""}, "\"\""},
         {"TrailingEmpty", {"a", ""}, "a,\"\""},
         {"NoItems", {}, ""},
-        {"HighCharacters", {"Stra\xDF" "e=STRASSE", "\xE4"}, "Stra\xDF" "e=STRASSE,\xE4"},
+        {"HighCharacters",
+         {"Stra\xDF"
+          "e=STRASSE",
+          "\xE4"},
+         "Stra\xDF"
+         "e=STRASSE,\xE4"},
     };
     Workstation w = NewWorkstation();
     for (const CommaCase& c : cases) {
@@ -236,16 +265,17 @@ TEST_P(SetupBinValues, StringListsAreStoredAsCommaTextAndReadBackUnchanged) {
 TEST_P(SetupBinValues, TextsWrittenByOthersAreReadAsTheClassLibrarysCommaText) {
     SETUP_DATABASE_OR_SKIP();
     const std::pair<const char*, std::vector<std::string>> cases[] = {
-        {"a b,c", {"a", "b", "c"}},          // an unquoted blank separates
-        {"\"a b\" c", {"a b", "c"}},         // so does a blank after a quoted item
-        {"\"offen,", {"offen,"}},            // an unterminated quote runs to the end
-        {"a,,b", {"a", "", "b"}},            // nothing between two commas is an empty item
+        {"a b,c", {"a", "b", "c"}},  // an unquoted blank separates
+        {"\"a b\" c", {"a b", "c"}}, // so does a blank after a quoted item
+        {"\"offen,", {"offen,"}},    // an unterminated quote runs to the end
+        {"a,,b", {"a", "", "b"}},    // nothing between two commas is an empty item
     };
     Workstation w = NewWorkstation();
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].first);
         const std::string key = "Other" + std::to_string(i);
-        auto s = FRaw->Prepare("insert into SETUPBIN (LFDNR, BENUTZERKUERZEL, SCHLUESSEL, BIN) values (:L, 'ABC', :K, :B)");
+        auto s =
+            FRaw->Prepare("insert into SETUPBIN (LFDNR, BENUTZERKUERZEL, SCHLUESSEL, BIN) values (:L, 'ABC', :K, :B)");
         s->Bind(0, db::Value(int64_t(800000 + i)));
         s->Bind(1, db::Value(key));
         const std::string text = cases[i].first;

@@ -175,19 +175,16 @@ constexpr vcl::TFormBorderStyle Sizeable = vcl::bsSizeable;
 const RestoreCase RestoreCases[] = {
     {"StoredPlacement", "100;50;300;200", "0", Zero, false, Sizeable, 0, 0, vcl::Rect(100, 50, 300, 200), false},
     {"StoredMaximized", "100;50;300;200", "2", Zero, false, Sizeable, 0, 0, vcl::Rect(100, 50, 300, 200), true},
-    {"StateOneNeverMaximizes", "100;50;300;200", "1", Zero, false, Sizeable, 0, 0, vcl::Rect(100, 50, 300, 200),
-     false},
+    {"StateOneNeverMaximizes", "100;50;300;200", "1", Zero, false, Sizeable, 0, 0, vcl::Rect(100, 50, 300, 200), false},
     {"KeepPosition", "100;50;300;200", "2", Zero, true, Sizeable, 0, 0, vcl::Rect(40, 30, 300, 200), false},
     {"DialogKeepsItsSize", "100;50;300;200", "2", Zero, false, vcl::bsDialog, 0, 0, vcl::Rect(100, 50, -1, -1), false},
     {"LeftAndAboveTheMonitor", "-50;-20;300;200", "0", Zero, false, Sizeable, 0, 0, vcl::Rect(0, 0, 300, 200), false},
-    {"BeyondEveryWorkArea", "5000;4000;300;200", "0", Zero, false, Sizeable, 0, 0, vcl::Rect(-2, -2, 300, 200),
-     false},
+    {"BeyondEveryWorkArea", "5000;4000;300;200", "0", Zero, false, Sizeable, 0, 0, vcl::Rect(-2, -2, 300, 200), false},
     {"NothingStoredCallersPlacement", nullptr, nullptr, vcl::Rect(10, 20, 350, 250), false, Sizeable, 0, 0,
      vcl::Rect(10, 20, 350, 250), false},
     {"NothingStoredWidthZero", nullptr, nullptr, Zero, false, Sizeable, 0, 0, vcl::Rect(40, 30, -1, -1), false},
     {"MinimumWidth", "100;50;300;200", "0", Zero, false, Sizeable, 500, 0, vcl::Rect(100, 50, -3, 200), false},
-    {"ThreeFormsOnTheScreen", "100;50;300;200", "2", Zero, false, Sizeable, 0, 2, vcl::Rect(100, 50, 300, 200),
-     false},
+    {"ThreeFormsOnTheScreen", "100;50;300;200", "2", Zero, false, Sizeable, 0, 2, vcl::Rect(100, 50, 300, 200), false},
 };
 
 TEST_P(SetupControls, RestoringAPlacementAsTheStoreAndTheFormSay) {

@@ -50,18 +50,18 @@ TEST(SetupDefaultLists, WriteTheSystemWideLongTextsInTheirOrder) {
     for (const auto& [key, text] : SystemSetupBinDefaults())
         keys.push_back(key);
     const std::vector<std::string> expected = {
-        "AdrTelSuche", "ArtWebSuche", "AtrFirmenlogoText", "AtrANKopf",   "AtrABKopf",   "AtrLSKopf",
-        "AtrRGKopf",   "AtrRBKopf",   "AtrGSKopf",         "AtrANFuss",   "AtrABFuss",   "AtrLSFuss",
-        "AtrRGFuss",   "AtrRBFuss",   "AtrGSFuss",         "AtrLL",       "BstBAKopf",   "BstBEKopf",
-        "BstWEKopf",   "BstSTKopf",   "BstSOKopf",         "BstERKopf",   "BstBAFuss",   "BstBEFuss",
-        "BstWEFuss",   "BstSTFuss",   "BstSOFuss",         "BstERFuss",   "BstLL",       "EBaySysData",
-        "EBaySysDataJson", "EBayFTPPfad", "EBayFTPUrl"};
+        "AdrTelSuche", "ArtWebSuche", "AtrFirmenlogoText", "AtrANKopf",   "AtrABKopf", "AtrLSKopf", "AtrRGKopf",
+        "AtrRBKopf",   "AtrGSKopf",   "AtrANFuss",         "AtrABFuss",   "AtrLSFuss", "AtrRGFuss", "AtrRBFuss",
+        "AtrGSFuss",   "AtrLL",       "BstBAKopf",         "BstBEKopf",   "BstWEKopf", "BstSTKopf", "BstSOKopf",
+        "BstERKopf",   "BstBAFuss",   "BstBEFuss",         "BstWEFuss",   "BstSTFuss", "BstSOFuss", "BstERFuss",
+        "BstLL",       "EBaySysData", "EBaySysDataJson",   "EBayFTPPfad", "EBayFTPUrl"};
     EXPECT_EQ(keys, expected);
     const auto defaults = SystemSetupBinDefaults();
     std::map<std::string, std::string> texts(defaults.begin(), defaults.end());
     EXPECT_EQ(texts["AtrANKopf"], "Wir bieten Ihnen hiermit gem\xE4\xDF Ihrer Anfrage wie folgt an:");
     EXPECT_EQ(texts["AtrRBKopf"], texts["AtrRGKopf"]);
-    EXPECT_EQ(texts["AtrLSFuss"], "Wir danken f\xFCr Ihren Auftrag und verbleiben mit freundlichen Gr\xFC\xDF" "en.");
+    EXPECT_EQ(texts["AtrLSFuss"], "Wir danken f\xFCr Ihren Auftrag und verbleiben mit freundlichen Gr\xFC\xDF"
+                                  "en.");
     EXPECT_EQ(texts["AtrGSFuss"], "");
 }
 
@@ -80,7 +80,10 @@ TEST(SetupDefaultLists, WebSearchesAreLabelledTemplatesWithTheirPlaceholders) {
             EXPECT_NE(url.find("#Suchname"), std::string::npos);
             EXPECT_NE(url.find("#PLZ"), std::string::npos);
         } else {
-            EXPECT_EQ(label.rfind("R\xFC" "ckw\xE4rtssuche ", 0), 0u);
+            EXPECT_EQ(label.rfind("R\xFC"
+                                  "ckw\xE4rtssuche ",
+                                  0),
+                      0u);
             EXPECT_NE(url.find("%s"), std::string::npos);
             EXPECT_EQ(url.find('%'), url.rfind('%')); // nothing else a formatter would take
         }
@@ -109,15 +112,21 @@ TEST(SetupDefaultLists, TheMappingTemplatesAreTheTextsTheOtherProgramsRead) {
     const auto defaults = UserSetupBinDefaults();
     std::map<std::string, std::string> texts(defaults.begin(), defaults.end());
     const std::string pwx = texts["PWXMapping"];
-    for (const char* quoted : {"\"Fax gesch\xE4" "ftl.=FAX\"", "\"Homepage gesch\xE4" "ftlich=INTERNET\"",
-                               "\"Telefon gesch\xE4" "ftlich=TELEFON1\"", "\"Telefon privat=TELEFON2\""})
+    for (const char* quoted : {"\"Fax gesch\xE4"
+                               "ftl.=FAX\"",
+                               "\"Homepage gesch\xE4"
+                               "ftlich=INTERNET\"",
+                               "\"Telefon gesch\xE4"
+                               "ftlich=TELEFON1\"",
+                               "\"Telefon privat=TELEFON2\""})
         EXPECT_NE(pwx.find(quoted), std::string::npos) << quoted;
     EXPECT_EQ(std::count(pwx.begin(), pwx.end(), '"'), 8);
     vcl::TStringList items;
     items.SetCommaText(pwx);
     ASSERT_EQ(items.Count(), 17);
     EXPECT_EQ(items[0], "Anrede=ANREDE");
-    EXPECT_EQ(items[13], "Stra\xDF" "e=STRASSE");
+    EXPECT_EQ(items[13], "Stra\xDF"
+                         "e=STRASSE");
     EXPECT_EQ(items[16], "Vorname=VORNAME");
 
     const std::string datanorm = texts["DatanormMapping"];
@@ -300,7 +309,8 @@ TEST_P(VZSetupValues, ComputedSystemDefaultsFollowTheOlderKeysAndNeverReplaceASt
         {"BKLALetztesDatum", "30.12.1899"},
         {"FibuGueltigkeitspruefungToleranz", "0,01"},
         {"LandEUAusland", "A,L,NL,B,FR,F,E,I,DK,EE,LV,LT,MT,PL,SK,SL,CZ,HU,CY"},
-        {"ArtFreifeld1", "Gr\xF6\xDF" "e"},
+        {"ArtFreifeld1", "Gr\xF6\xDF"
+                         "e"},
     };
     for (const auto& [key, value] : expected)
         EXPECT_EQ(values.at(key), value) << key;

@@ -13,7 +13,8 @@ using vcl::TStringList;
 namespace {
 
 // Every lookup of the hashed list answers what the plain list's walk answers.
-void ExpectSameLookups(const THashedStringList& hashed, const TStringList& plain, const std::vector<std::string>& probes) {
+void ExpectSameLookups(const THashedStringList& hashed, const TStringList& plain,
+                       const std::vector<std::string>& probes) {
     for (const std::string& p : probes) {
         EXPECT_EQ(hashed.IndexOf(p), plain.IndexOf(p)) << "IndexOf " << p;
         EXPECT_EQ(hashed.IndexOfName(p), plain.IndexOfName(p)) << "IndexOfName " << p;
