@@ -243,6 +243,10 @@ TEST_P(EntityLive, AContactTakesItsDurationAsDecimalTextAndAZeroDate) {
     EXPECT_EQ(r->GetMITARBEITER(), "TST");
     EXPECT_TRUE(r->GetERLEDIGT());
     r->Edit();
+    r->ds->FieldByName("DAUER")->Clear();
+    EXPECT_EQ(vcl::BcdToStr(r->GetDAUER()), "0");
+    r->ds->FieldByName("ERLEDIGT")->SetAsString("j");
+    EXPECT_FALSE(r->GetERLEDIGT());
     r->SetDAUER(vcl::TBcd());
     EXPECT_EQ(r->ds->FieldByName("DAUER")->AsString(), "0");
     r->SetADRESSENLFDNR(0);
