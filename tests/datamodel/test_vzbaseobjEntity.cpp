@@ -2,18 +2,13 @@
 // lists, their filters, and what a column missing from the live database or a wider one does.
 #include "datamodel/vzbaseobj.h"
 
-#include "database/DVDBDBXProvider.h"
 #include "database/DVDBTypes.h"
-#include "datamodel/vzbldmQueries.h"
-#include "datamodel/vzcatalog.h"
-#include "platform/db/Fake.h"
 #include "tests/datamodel/EntityFieldLists.h"
-#include "tests/datamodel/EntityTesting.h"
+#include "tests/datamodel/EntityFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,41 +16,8 @@ using namespace entitytest;
 
 namespace {
 
-struct FakeDriver {
-    FakeDriver() {
-        db::SetConnectionFactory([s = Script](db::Dialect) { return std::make_unique<db::FakeConnection>(s); });
-    }
-    ~FakeDriver() { db::SetConnectionFactory({}); }
-    std::shared_ptr<db::FakeScript> Script = std::make_shared<db::FakeScript>();
-};
-
 // The suite's meta connection with its definitions on a scripted Firebird provider.
-class Entities : public ::testing::Test {
-protected:
-    void SetUp() override {
-        provider.SQLConnection()->SetDriverName("InterBase");
-        provider.Open();
-        LoadSuiteCatalogue(&connection);
-        connection.SetDVDBProvider(&provider);
-        queries = CreateSuiteQueryDefinitions(nullptr, &connection);
-    }
-    void TearDown() override {
-        for (TDVDBObject* o : made)
-            delete o;
-    }
-    template <class B> B* Make(TDVQuery* query) {
-        B* object = MakeEntity<B>(query, &provider);
-        made.push_back(object);
-        return object;
-    }
-
-    ProbeGuard probe;
-    FakeDriver fake;
-    TDVDBDBXProvider provider{nullptr};
-    TDVMetaConnection connection{nullptr};
-    TSuiteQueryDefinitions queries;
-    std::vector<TDVDBObject*> made;
-};
+using Entities = ScriptedSuite;
 
 struct EntityCase {
     const char* ClassName;

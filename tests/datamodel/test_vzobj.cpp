@@ -5,8 +5,7 @@
 #include "database/DVDBDBXProvider.h"
 #include "database/DVDBGenerator.h"
 #include "datamodel/vzbldm.h"
-#include "platform/db/Fake.h"
-#include "tests/datamodel/EntityTesting.h"
+#include "tests/datamodel/EntityFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -14,14 +13,6 @@
 #include <string>
 
 namespace {
-
-struct FakeDriver {
-    FakeDriver() {
-        db::SetConnectionFactory([s = Script](db::Dialect) { return std::make_unique<db::FakeConnection>(s); });
-    }
-    ~FakeDriver() { db::SetConnectionFactory({}); }
-    std::shared_ptr<db::FakeScript> Script = std::make_shared<db::FakeScript>();
-};
 
 // The data module with its definitions on a scripted provider, and a second provider of the
 // caller's own.
@@ -43,7 +34,7 @@ protected:
     }
 
     entitytest::ProbeGuard probe;
-    FakeDriver fake;
+    entitytest::FakeDriver fake;
     TDVDBDBXProvider program{nullptr};
     TDVDBDBXProvider own{nullptr};
     std::unique_ptr<TdmVZBL> module;
