@@ -29,6 +29,15 @@ void THashedStringList::CheckHashRules() const {
     }
 }
 
+void THashedStringList::Enter(int32_t Index, bool Values, bool Names) const {
+    const std::string line = Get(Index);
+    if (Values)
+        FValueHash.emplace(HashKey(line), Index);
+    const size_t p = Names ? line.find(FHashSeparator) : std::string::npos;
+    if (p != std::string::npos)
+        FNameHash.emplace(HashKey(std::string_view(line).substr(0, p)), Index);
+}
+
 void THashedStringList::UpdateValueHash() const {
     CheckHashRules();
     if (FValueHashValid)
@@ -36,7 +45,7 @@ void THashedStringList::UpdateValueHash() const {
     FValueHash.clear();
     FValueHash.reserve(size_t(GetCount()));
     for (int32_t i = 0; i < GetCount(); ++i)
-        FValueHash.emplace(HashKey(Get(i)), i);
+        Enter(i, true, false);
     FValueHashValid = true;
 }
 
@@ -46,12 +55,8 @@ void THashedStringList::UpdateNameHash() const {
         return;
     FNameHash.clear();
     FNameHash.reserve(size_t(GetCount()));
-    for (int32_t i = 0; i < GetCount(); ++i) {
-        const std::string line = Get(i);
-        const size_t p = line.find(FHashSeparator);
-        if (p != std::string::npos)
-            FNameHash.emplace(HashKey(std::string_view(line).substr(0, p)), i);
-    }
+    for (int32_t i = 0; i < GetCount(); ++i)
+        Enter(i, false, true);
     FNameHashValid = true;
 }
 
@@ -80,15 +85,7 @@ void THashedStringList::Changed() {
 
 void THashedStringList::EnterLastLine() const {
     CheckHashRules();
-    const int32_t last = GetCount() - 1;
-    const std::string line = Get(last);
-    if (FValueHashValid)
-        FValueHash.emplace(HashKey(line), last);
-    if (FNameHashValid) {
-        const size_t p = line.find(FHashSeparator);
-        if (p != std::string::npos)
-            FNameHash.emplace(HashKey(std::string_view(line).substr(0, p)), last);
-    }
+    Enter(GetCount() - 1, FValueHashValid, FNameHashValid);
 }
 
 void THashedStringList::InsertItem(int32_t Index, const std::string& S, TObject* AObject) {

@@ -36,6 +36,8 @@ private:
     void UpdateValueHash() const;
     void UpdateNameHash() const;
     void InvalidateHashes() const;
+    // Enters line Index into the value hash and/or the name hash (first entry of a text wins).
+    void Enter(int32_t Index, bool Values, bool Names) const;
     void EnterLastLine() const;
 
     mutable THash FValueHash;

@@ -1,6 +1,7 @@
 #include "tests/datamodel/SetupDatabase.h"
 
 #include "Runtime/kxMsgHook.h"
+#include "database/DVDBDialect.h"
 #include "database/DVDBTypes.h"
 #include "tests/database/DbProviders.h"
 
@@ -75,6 +76,37 @@ void SetupDatabase::Delete(const char* Table, const std::string& User, const std
     s->Bind(0, db::Value(User));
     s->Bind(1, db::Value(Key));
     s->Execute();
+}
+
+void SetupDatabase::TakeNextRowNumbers(const char* Table, int Count) {
+    const std::string next = DVDBDialectOf(dbtest::DBaseTypeOf(GetParam())).GeneratorNextSQL("GEN_LFDNR");
+    const int64_t n = suitetest::Scalar(*FRaw, next);
+    for (int i = 1; i <= Count; ++i) {
+        auto s = FRaw->Prepare(std::string("insert into ") + Table +
+                               " (LFDNR, BENUTZERKUERZEL, SCHLUESSEL) values (:L, 'OTH', :K)");
+        s->Bind(0, db::Value(n + i));
+        s->Bind(1, db::Value("Taken" + std::to_string(n + i)));
+        s->Execute();
+    }
+}
+
+void SetupDatabase::LockRow(const char* Table, const std::string& Key) {
+    FRaw->Begin();
+    auto s = FRaw->Prepare(std::string("update ") + Table +
+                           " set LFDNR = LFDNR where BENUTZERKUERZEL = 'ABC' and SCHLUESSEL = :K");
+    s->Bind(0, db::Value(Key));
+    s->Execute();
+}
+
+LockQuestions::LockQuestions(std::function<int32_t()> Answer) {
+    SetMessageBoxHook([this, Answer](const std::string&, const std::string&, uint32_t) {
+        ++Asked;
+        return Answer();
+    });
+}
+
+LockQuestions::~LockQuestions() {
+    SetMessageBoxHook({});
 }
 
 std::string SetupCaseName(const ::testing::TestParamInfo<dbtest::Server>& info) {

@@ -6,6 +6,7 @@
 #include "database/DVDBProvider.h"
 #include "tests/datamodel/SuiteDatabases.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -29,6 +30,11 @@ protected:
     // generator never reaches in a test).
     void Insert(const std::string& User, const std::string& Key, const std::string& Value);
     void Delete(const char* Table, const std::string& User, const std::string& Key);
+    // Another program takes the next Count row numbers past the generator GEN_LFDNR (rows of
+    // the user "OTH" in Table).
+    void TakeNextRowNumbers(const char* Table, int Count);
+    // The other connection holds user ABC's row of Key in Table locked (its transaction open).
+    void LockRow(const char* Table, const std::string& Key);
 
     // The clock of vcl::Now; moved by Advance.
     void Advance(double Seconds) { FNow += Seconds / 86400.0; }
@@ -37,6 +43,13 @@ protected:
     db::ConnectParams FParams;
     double FNow = 46000.5;
     int64_t FNextOtherLfdnr = 900000;
+};
+
+// The lock question of the stores' writes, answered by a function of the test.
+struct LockQuestions {
+    explicit LockQuestions(std::function<int32_t()> Answer);
+    ~LockQuestions();
+    int Asked = 0;
 };
 
 std::string SetupCaseName(const ::testing::TestParamInfo<dbtest::Server>& info);

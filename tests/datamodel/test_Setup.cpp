@@ -1,7 +1,5 @@
 #include "datamodel/Setup.h"
 
-#include "Runtime/kxMsgHook.h"
-#include "database/DVDBDialect.h"
 #include "datamodel/SetupCommon.h"
 #include "platform/win/User.h"
 #include "tests/database/TestLog.h"
@@ -14,6 +12,7 @@
 #include <string>
 #include <vector>
 
+using setuptest::LockQuestions;
 using setuptest::SetupDatabase;
 
 namespace {
@@ -120,23 +119,12 @@ TEST_P(SetupStore, ARowNumberTakenAlreadyIsDrawnAgainABoundedNumberOfTimes) {
     auto store = NewStore(provider.get(), "ABC");
     Insert("ABC", "Loaded", "J");
     store->Load();
-    // Other programs took the next row numbers past the generator.
-    const std::string next = DVDBDialectOf(provider->DBaseType()).GeneratorNextSQL("GEN_LFDNR");
-    auto takeNext = [&](int count) {
-        const int64_t n = suitetest::Scalar(*FRaw, next);
-        for (int i = 1; i <= count; ++i) {
-            auto s = FRaw->Prepare("insert into SETUP (LFDNR, BENUTZERKUERZEL, SCHLUESSEL) values (:L, 'OTH', :K)");
-            s->Bind(0, db::Value(n + i));
-            s->Bind(1, db::Value("Taken" + std::to_string(n + i)));
-            s->Execute();
-        }
-    };
-    takeNext(3);
+    TakeNextRowNumbers("SETUP", 3); // other programs took them
     store->WriteString("Behind", "x");
     EXPECT_EQ(Stored("ABC", "Behind"), "x");
     EXPECT_EQ(store->ReadStringDef("Behind", "-"), "x");
 
-    takeNext(SetupStoreRounds + 2);
+    TakeNextRowNumbers("SETUP", SetupStoreRounds + 2);
     try {
         store->WriteString("FarBehind", "y");
         ADD_FAILURE() << "the write did not fail";
@@ -147,18 +135,6 @@ TEST_P(SetupStore, ARowNumberTakenAlreadyIsDrawnAgainABoundedNumberOfTimes) {
     EXPECT_EQ(store->ReadStringDef("FarBehind", "-"), "-");
 }
 
-// The lock question of the stores' writes, answered by a function of the test.
-struct LockQuestions {
-    explicit LockQuestions(std::function<int32_t()> Answer) {
-        SetMessageBoxHook([this, Answer](const std::string&, const std::string&, uint32_t) {
-            ++Asked;
-            return Answer();
-        });
-    }
-    ~LockQuestions() { SetMessageBoxHook({}); }
-    int Asked = 0;
-};
-
 TEST_P(SetupStore, ALockQuestionTheUserCancelsLeavesTheValueUnwrittenAndLogsTheKey) {
     SETUP_DATABASE_OR_SKIP();
     TestLog log;
@@ -166,8 +142,7 @@ TEST_P(SetupStore, ALockQuestionTheUserCancelsLeavesTheValueUnwrittenAndLogsTheK
     auto store = NewStore(provider.get(), "ABC");
     Insert("ABC", "Locked", "old");
     store->Load();
-    FRaw->Begin();
-    FRaw->ExecuteDirect("update SETUP set WERT = 'other' where BENUTZERKUERZEL = 'ABC' and SCHLUESSEL = 'Locked'");
+    LockRow("SETUP", "Locked");
     {
         LockQuestions questions([] { return int32_t(win::IDCANCEL); });
         EXPECT_FALSE(store->StoreValue(store->IndexOfKey("Locked", false), "Locked", "new"));
@@ -190,8 +165,7 @@ TEST_P(SetupStore, AReloadInsideALockQuestionMovesNoValueToAnotherKey) {
     store->Load();
     const int32_t index = store->IndexOfKey("Second", false);
     ASSERT_EQ(index, 1);
-    FRaw->Begin();
-    FRaw->ExecuteDirect("update SETUP set WERT = '2' where BENUTZERKUERZEL = 'ABC' and SCHLUESSEL = 'Second'");
+    LockRow("SETUP", "Second");
     LockQuestions questions([&] {
         // While the question is open a timer reads the store, which another program changed.
         FRaw->ExecuteDirect("delete from SETUP where BENUTZERKUERZEL = 'ABC' and SCHLUESSEL = 'First'");

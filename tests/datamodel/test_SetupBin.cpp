@@ -1,7 +1,5 @@
 #include "datamodel/SetupBin.h"
 
-#include "Runtime/kxMsgHook.h"
-#include "database/DVDBDialect.h"
 #include "datamodel/SetupCommon.h"
 #include "datamodel/vzbldm.h"
 #include "platform/win/User.h"
@@ -16,6 +14,7 @@
 #include <string>
 #include <vector>
 
+using setuptest::LockQuestions;
 using setuptest::SetupDatabase;
 
 namespace {
@@ -143,20 +142,10 @@ TEST_P(SetupBinStore, AWriteAfterAnotherProgramDeletedTheRowWritesItAgain) {
 TEST_P(SetupBinStore, ARowNumberTakenAlreadyIsDrawnAgainABoundedNumberOfTimes) {
     SETUP_DATABASE_OR_SKIP();
     Workstation w = NewWorkstation();
-    const std::string next = DVDBDialectOf(w.Provider->DBaseType()).GeneratorNextSQL("GEN_LFDNR");
-    auto takeNext = [&](int count) {
-        const int64_t n = suitetest::Scalar(*FRaw, next);
-        for (int i = 1; i <= count; ++i) {
-            auto s = FRaw->Prepare("insert into SETUPBIN (LFDNR, BENUTZERKUERZEL, SCHLUESSEL) values (:L, 'OTH', :K)");
-            s->Bind(0, db::Value(n + i));
-            s->Bind(1, db::Value("Taken" + std::to_string(n + i)));
-            s->Execute();
-        }
-    };
-    takeNext(3);
+    TakeNextRowNumbers("SETUPBIN", 3);
     w.Store->WriteString("Behind", "x");
     EXPECT_EQ(StoredBin("ABC", "Behind"), "x");
-    takeNext(SetupStoreRounds + 2);
+    TakeNextRowNumbers("SETUPBIN", SetupStoreRounds + 2);
     try {
         w.Store->WriteString("FarBehind", "y");
         ADD_FAILURE() << "the write did not fail";
@@ -172,17 +161,13 @@ TEST_P(SetupBinStore, ALockQuestionTheUserCancelsLeavesTheValueUnwrittenAndLogsT
     TestLog log;
     Workstation w = NewWorkstation();
     w.Store->WriteString("Locked", "old");
-    FRaw->Begin();
-    FRaw->ExecuteDirect("update SETUPBIN set LFDNR = LFDNR where BENUTZERKUERZEL = 'ABC' and SCHLUESSEL = 'Locked'");
-    int asked = 0;
-    SetMessageBoxHook([&](const std::string&, const std::string&, uint32_t) {
-        ++asked;
-        return int32_t(win::IDCANCEL);
-    });
-    w.Store->WriteString("Locked", "new");
-    SetMessageBoxHook({});
+    LockRow("SETUPBIN", "Locked");
+    {
+        LockQuestions questions([] { return int32_t(win::IDCANCEL); });
+        w.Store->WriteString("Locked", "new");
+        EXPECT_EQ(questions.Asked, 1);
+    }
     FRaw->Rollback();
-    EXPECT_EQ(asked, 1);
     EXPECT_EQ(StoredBin("ABC", "Locked"), "old");
     EXPECT_EQ(w.Store->ReadString("Locked"), "old");
     log.Close();
@@ -194,20 +179,16 @@ TEST_P(SetupBinStore, ACacheDroppedInsideALockQuestionLeavesTheWriteWithItsKey) 
     Workstation w = NewWorkstation();
     w.Store->WriteString("Other", "o");
     w.Store->WriteString("Locked", "old");
-    FRaw->Begin();
-    FRaw->ExecuteDirect("update SETUPBIN set LFDNR = LFDNR where BENUTZERKUERZEL = 'ABC' and SCHLUESSEL = 'Locked'");
-    int asked = 0;
-    SetMessageBoxHook([&](const std::string&, const std::string&, uint32_t) {
+    LockRow("SETUPBIN", "Locked");
+    LockQuestions questions([&] {
         // While the question is open a timer reads the store a minute later: the cache goes.
-        ++asked;
         Advance(61);
         EXPECT_EQ(w.Store->ReadString("Other"), "o");
         FRaw->Commit();
         return int32_t(win::IDRETRY);
     });
     w.Store->WriteString("Locked", "new");
-    SetMessageBoxHook({});
-    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(questions.Asked, 1);
     EXPECT_EQ(StoredBin("ABC", "Locked"), "new");
     EXPECT_EQ(w.Store->ReadString("Locked"), "new");
     EXPECT_EQ(w.Store->ReadString("Other"), "o");
