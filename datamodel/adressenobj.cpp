@@ -6,6 +6,7 @@
 #include "database/DVMetaData.h"
 #include "database/DVSoft.h"
 #include "database/diagnosysobj.h"
+#include "datamodel/vzobj.h"
 
 
 namespace {
@@ -346,7 +347,23 @@ void TCustomAdressen::AssignNextNumber(const vcl::IPtr<IDVDBGenerator>& Generato
 }
 
 void TCustomAdressen::CopyGroupAssignments(int64_t Source) {
-    // The group assignment objects come with the final classes; until then nothing is copied
-    // silently.
-    throw vcl::EDatabaseError("CopyGroupAssignments(" + std::to_string(Source) + ")");
+    // From the pool of the group assignments' definition beside this object's (the data
+    // module's dvqQGrZuord for its addresses).
+    TDVQuery* definition = SiblingDefinition(Query, "dvqQGrZuord");
+    TPooled<TQGrZuord> source(VZObject<TQGrZuord>(definition, nullptr, nullptr, false));
+    TPooled<TQGrZuord> target(VZObject<TQGrZuord>(definition, nullptr, nullptr, false));
+    source->FltKundenLfdnr->SetValue(Source);
+    source->Open();
+    if (!source->HasRecord())
+        return;
+    target->OpenEmpty();
+    for (source->First(); !source->Eof(); source->Next()) {
+        target->Insert();
+        target->SetKUNDENLFDNR(GetLfdnr());
+        target->SetGRUPPELFDNR(source->GetGRUPPELFDNR());
+        // The value as it is: an assignment without a date keeps none.
+        if (vcl::TField* date = target->Entity.Field("ZUORDNUNGSDATUM"))
+            AssignFieldValue(date, source->Entity.Field("ZUORDNUNGSDATUM"));
+        target->Post();
+    }
 }

@@ -327,6 +327,9 @@ protected:
     void TearDown() override {
         vcl::SetNowSource({});
         PrgData()->UserLfdnr = 0;
+        // Pooled objects hold statements of the provider that goes next.
+        connection.ClearPools();
+        SetDefaultLfdnrGenerator(nullptr);
         LiveSuite::TearDown();
     }
 
@@ -571,6 +574,58 @@ TEST_P(AddressLive, NumbersTakenAlreadyAreSkippedUpToABound) {
     EXPECT_EQ(b->ds->State(), vcl::dsInsert);
     b->Cancel();
     EXPECT_EQ(Scalar(*raw, "select count(*) from ADRESSEN"), 3);
+}
+
+// An address class whose new addresses take over the groups of address 1.
+class TTemplatedAdressen : public TTestEntity<TCustomAdressen> {
+public:
+    using TTestEntity<TCustomAdressen>::TTestEntity;
+    int64_t GetTemplateLfdnr() override { return 1; }
+};
+
+TEST_P(AddressLive, ANewAddressTakesOverItsTemplatesGroupsAndThePoolGetsItsObjectsBack) {
+    if (!Start("gruppen"))
+        return;
+    // The pooled assignment objects draw their keys from the default generator.
+    SetDefaultLfdnrGenerator(generator);
+    for (const char* sql : {
+             "INSERT INTO GRUPPEN (LFDNR, KURZBEZ) VALUES (91, 'Kunden')",
+             "INSERT INTO GRUPPEN (LFDNR, KURZBEZ) VALUES (92, 'Presse')",
+             "INSERT INTO ADRESSEN (LFDNR, NR, ART) VALUES (1, '1', 'K')",
+             "INSERT INTO GRZUORD (LFDNR, KUNDENLFDNR, GRUPPELFDNR, ZUORDNUNGSDATUM) VALUES (81, 1, 91, "
+             "'2026-03-04 05:06:07')",
+             "INSERT INTO GRZUORD (LFDNR, KUNDENLFDNR, GRUPPELFDNR) VALUES (82, 1, 92)",
+         })
+        raw->ExecuteDirect(sql);
+    const int32_t pooled = LeakPoolCount();
+    auto* a = new TTemplatedAdressen(queries.dvqAdressen, provider.get(), generator, false);
+    made.push_back(a);
+    a->AfterConstruction();
+    a->OpenEmpty();
+    a->SetArt("K");
+    EXPECT_EQ(a->AppendWithNumber(GetDVDBGenerator(provider.get(), "GEN_KUNNR"), true, true), 1);
+    a->Post();
+    const std::string key = std::to_string(a->GetLfdnr());
+    EXPECT_EQ(Scalar(*raw, "select count(*) from GRZUORD where KUNDENLFDNR=" + key), 2);
+    EXPECT_EQ(Scalar(*raw, "select count(*) from GRZUORD where KUNDENLFDNR=" + key +
+                               " and GRUPPELFDNR=91 and ZUORDNUNGSDATUM=" +
+                               (GetParam() == dbtest::Server::MariaDB ? "'2026-03-04 05:06:07'"
+                                                                      : "timestamp '2026-03-04 05:06:07'")),
+              1);
+    EXPECT_EQ(Scalar(*raw, "select count(*) from GRZUORD where KUNDENLFDNR=" + key + " and GRUPPELFDNR=92 and "
+                               "ZUORDNUNGSDATUM is null"),
+              1);
+    EXPECT_EQ(LeakPoolCount(), pooled);
+    // A second copy breaks the unique key of the assignments: raised, and both objects are back.
+    EXPECT_THROW(a->CopyGroupAssignments(1), std::exception);
+    EXPECT_EQ(LeakPoolCount(), pooled);
+    EXPECT_EQ(Scalar(*raw, "select count(*) from GRZUORD where KUNDENLFDNR=" + key), 2);
+    // Without a template nothing is copied, without a generator nothing numbered.
+    TCustomAdressen* b = Make<TCustomAdressen>(queries.dvqAdressen);
+    b->OpenEmpty();
+    EXPECT_EQ(b->AppendWithNumber(nullptr, true, true), 0);
+    EXPECT_EQ(b->ds->State(), vcl::dsInsert);
+    b->Cancel();
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, AddressLive, ::testing::ValuesIn(dbtest::AllServers()), suitetest::ServerCaseName);
