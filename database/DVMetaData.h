@@ -195,6 +195,9 @@ public:
     TProduktVersionen NichtInPV;
     vcl::TStringList STPBlacklist;
     vcl::TNotifyEvent OnChanged;
+    // The table has just been created; whoever creates it sets this before raising OnChanged,
+    // whose handler clears it again.
+    bool NewTable = false;
     // Set by CheckDatabase.
     bool ExistsInDB = false;
 };

@@ -9,6 +9,7 @@
 #include "datamodel/vzbaseobj.h"
 #include "datamodel/vzbldmQueries.h"
 #include "datamodel/vzcatalog.h"
+#include "datamodel/vzobj.h"
 
 #include <filesystem>
 
@@ -30,6 +31,48 @@ TDVMetaTable* CatalogueTable(TDVMetaConnection* Connection, const char* Name) {
     if (!table)
         throw vcl::Exception(std::string("Die Tabelle ") + Name + " fehlt im Katalog");
     return table;
+}
+
+// Clears the table's NewTable on every way out of a handler.
+class TNewTableDone {
+public:
+    explicit TNewTableDone(TDVMetaTable* Table) : FTable(Table) {}
+    ~TNewTableDone() { FTable->NewTable = false; }
+    TNewTableDone(const TNewTableDone&) = delete;
+    TNewTableDone& operator=(const TNewTableDone&) = delete;
+
+private:
+    TDVMetaTable* FTable;
+};
+
+// Runs Fill on an editable object from the pool and gives it back on every way out; after
+// an error of Fill a failing give-back is only logged, the first error is the one raised.
+template <class T, class F> void WithPooled(F Fill) {
+    T* object = T::PoolEditable();
+    try {
+        Fill(object);
+    } catch (...) {
+        try {
+            DropPool(object);
+        } catch (std::exception& E) {
+            DGS()->AddException(E, "DropPool nach einem Fehler");
+        }
+        throw;
+    }
+    DropPool(object);
+}
+
+// The default rows of a lookup table, each posted in a transaction of its own.
+template <class T> void WriteDefaultRowsOf(TDVMetaTable* Table) {
+    if (!Table->NewTable)
+        return;
+    TNewTableDone done(Table);
+    WithPooled<T>([](T* Object) {
+        Object->AutoLock = true;
+        Object->AutoRefresh = true;
+        Object->AutoTransaction = true;
+        Object->OpenAll(true, false);
+    });
 }
 
 } // namespace
@@ -94,6 +137,10 @@ void TdmVZBL::CreateComponents() {
     dmtBrAnrede = CatalogueTable(dmcMain, "BRANREDE");
     dmtBenutzer = CatalogueTable(dmcMain, "BENUTZER");
     CreateQueryDefinitions();
+    dmtLaender->OnChanged = [this](vcl::TObject* Sender) { dmtLaenderChanged(Sender); };
+    dmtGruppen->OnChanged = [this](vcl::TObject* Sender) { dmtGruppenChanged(Sender); };
+    dmtBrAnrede->OnChanged = [this](vcl::TObject* Sender) { dmtBrAnredeChanged(Sender); };
+    dmtBenutzer->OnChanged = [this](vcl::TObject* Sender) { dmtBenutzerChanged(Sender); };
     if (dvqAufgaben)
         dvqAufgaben->OnGenerate = [this](vcl::TObject* Sender, std::string& SelectCol, std::string& SelectFrom) {
             dvqAufgabenGenerate(Sender, SelectCol, SelectFrom);
@@ -312,6 +359,39 @@ void TdmVZBL::Disconnect() {
     }
     if (ndpDBX)
         ndpDBX->Close();
+}
+
+void TdmVZBL::dmtLaenderChanged(vcl::TObject*) {
+    WriteDefaultRowsOf<TLaender>(dmtLaender);
+}
+
+void TdmVZBL::dmtGruppenChanged(vcl::TObject*) {
+    WriteDefaultRowsOf<TGruppen>(dmtGruppen);
+}
+
+void TdmVZBL::dmtBrAnredeChanged(vcl::TObject*) {
+    WriteDefaultRowsOf<TBrAnrede>(dmtBrAnrede);
+}
+
+void TdmVZBL::dmtBenutzerChanged(vcl::TObject*) {
+    if (!dmtBenutzer->NewTable)
+        return;
+    TNewTableDone done(dmtBenutzer);
+    WithPooled<TBenutzer>([](TBenutzer* User) {
+        User->AutoLock = true;
+        User->AutoTransaction = true;
+        User->OpenEmpty();
+        User->Append();
+        User->SetLfdnr(1);
+        User->SetKUERZEL("ADM");
+        User->SetISADMIN(true);
+        User->SetPROGRAMM(TCustomBenutzer::ProgrammBoth);
+        User->SetVORNAME("");
+        User->SetNAME("Administrator");
+        User->SetPASSWORT(Encrypt("", 0));
+        User->SetPROTOKOLL(true);
+        User->Post();
+    });
 }
 
 void TdmVZBL::dvqAufgabenGenerate(vcl::TObject* Sender, std::string& SelectCol, std::string& SelectFrom) {

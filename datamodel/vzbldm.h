@@ -86,6 +86,14 @@ public:
     // ---- Handlers of the module and its components
     void DataModuleCreate();
     void DataModuleDestroy();
+    // A new table's default rows (OnChanged of its meta table): each acts only when the meta
+    // table's NewTable is set and clears it in every case; an error of a write reaches the
+    // caller after the object went back to its pool.
+    void dmtLaenderChanged(vcl::TObject* Sender);
+    void dmtGruppenChanged(vcl::TObject* Sender);
+    void dmtBrAnredeChanged(vcl::TObject* Sender);
+    // The first user: the administrator ADM (LFDNR 1, every product, an empty password).
+    void dmtBenutzerChanged(vcl::TObject* Sender);
     // Adds the appointment categories of each task (a selectable procedure) to the task query.
     void dvqAufgabenGenerate(vcl::TObject* Sender, std::string& SelectCol, std::string& SelectFrom);
 

@@ -4,6 +4,7 @@
 #include "datamodel/vzbldm.h"
 
 #include "Runtime/kxDateUtils.h"
+#include "Runtime/kxStr.h"
 #include "Runtime/kxSysUtils.h"
 #include "database/DVDBObject.h"
 #include "database/kxVZBLConnection.h"
@@ -379,10 +380,13 @@ TEST_P(DataModuleLive, PrepareConnectToDisconnectWithTheHeartbeatOnTheClock) {
 
         FNow = start + Minutes(60);
         dm.Heartbeat();
-        // Connect may follow again.
+        // Connect may follow again; new parameters disconnect first.
         dm.Connect();
         EXPECT_DOUBLE_EQ(dm.NextHeartbeat, IncMinute(5, FNow));
-        dm.Disconnect();
+        Prepare(dm, location);
+        EXPECT_FALSE(provider->GetConnected());
+        EXPECT_EQ(dm.NextHeartbeat, 0);
+        EXPECT_EQ(dm.HeartbeatQuery, nullptr);
         log.Close();
         EXPECT_EQ(log.Count("Poch"), 2);
         KLWPROTOKOLL_KONTAKTANGELEGT_Exists = true;
@@ -444,6 +448,60 @@ TEST_P(DataModuleLive, AHeartbeatOnALostConnectionIsLoggedAndStopsUntilTheNextCo
     }
     dm.Connect();
     EXPECT_DOUBLE_EQ(dm.NextHeartbeat, IncMinute(5, FNow));
+    dm.Disconnect();
+}
+
+TEST_P(DataModuleLive, NewTablesGetTheirDefaultRowsAndTheFirstUserOnlyWhenFlagged) {
+    SUITE_LOCATION_OR_SKIP(location, "neu");
+    suitedb::Create(location, {suitedb::Content::Empty, {}}, suitetest::TestLogin());
+    UseMandator(location, false);
+    TdmVZBL dm(nullptr);
+    Prepare(dm, location);
+    dm.Connect();
+    dm.CheckMetaData();
+    auto admin = suitedb::OpenAdmin(location);
+    const auto count = [&](const std::string& table) { return suitetest::Scalar(*admin, "select count(*) from " + table); };
+    struct Table {
+        TDVMetaTable* Meta;
+        const char* Name;
+        int64_t Rows;
+    };
+    const Table tables[] = {
+        {dm.dmtLaender, "LAENDER", 35}, {dm.dmtGruppen, "GRUPPEN", 5}, {dm.dmtBrAnrede, "BRANREDE", 7},
+        {dm.dmtBenutzer, "BENUTZER", 1}};
+    const int32_t handedOut = LeakPoolCount();
+    for (const Table& t : tables) {
+        SCOPED_TRACE(t.Name);
+        t.Meta->OnChanged(t.Meta); // not flagged: nothing
+        EXPECT_EQ(count(t.Name), 0);
+        t.Meta->NewTable = true;
+        t.Meta->OnChanged(t.Meta);
+        EXPECT_FALSE(t.Meta->NewTable);
+        EXPECT_EQ(count(t.Name), t.Rows);
+    }
+    const std::string adm = " from BENUTZER where LFDNR=1 and KUERZEL='ADM' and ISADMIN='J' and PROGRAMM=17 and "
+                            "NAME='Administrator' and PROTOKOLL='J' and AKTIV='J'";
+    EXPECT_EQ(suitetest::Scalar(*admin, "select count(*)" + adm), 1);
+    {
+        auto s = admin->Prepare("select PASSWORT from BENUTZER where LFDNR=1");
+        s->Execute();
+        std::vector<db::Value> row;
+        ASSERT_TRUE(s->Fetch(row));
+        EXPECT_EQ(Decrypt(row[0].AsText()), ""); // the stored form of an empty password
+        s->CloseCursor();
+    }
+
+    // Flagged again: the lookup tables have rows, so nothing is written; a second ADM fails
+    // on the key, after the flag is cleared and the object given back.
+    dm.dmtLaender->NewTable = true;
+    dm.dmtLaenderChanged(dm.dmtLaender);
+    EXPECT_FALSE(dm.dmtLaender->NewTable);
+    EXPECT_EQ(count("LAENDER"), 35);
+    dm.dmtBenutzer->NewTable = true;
+    EXPECT_ANY_THROW(dm.dmtBenutzerChanged(dm.dmtBenutzer));
+    EXPECT_FALSE(dm.dmtBenutzer->NewTable);
+    EXPECT_EQ(count("BENUTZER"), 1);
+    EXPECT_EQ(LeakPoolCount(), handedOut);
     dm.Disconnect();
 }
 
