@@ -123,6 +123,8 @@ TfrmSeitenwirt::TfrmSeitenwirt(TComponent* AOwner) : TForm(AOwner) {
     HtmlEdit->SetDownloadOptions(Bit(DLCTL_NO_SCRIPTS) | Bit(DLCTL_NO_JAVA) | Bit(DLCTL_NO_RUNACTIVEXCTLS) |
                                  Bit(DLCTL_NO_DLACTIVEXCTLS) | Bit(DLCTL_NO_FRAMEDOWNLOAD) | Bit(DLCTL_FORCEOFFLINE) |
                                  Bit(DLCTL_SILENT) | Bit(DLCTL_OFFLINE));
+    // As after reading the form: the editor watches the dialogs over this form.
+    HtmlEdit->Loaded();
 
     SetCaption(kSeitenwirtTitle);
     Application->OnException = [this](TObject* Sender, const std::exception& E) { ApplicationException(Sender, E); };

@@ -172,7 +172,10 @@ void ReplaceWindowCaption(win::HWND Window) {
     std::string Caption(size_t(Length) + 1, '\0');
     Caption.resize(size_t(win::GetWindowTextA(Window, Caption.data(), Length + 1)));
     const std::string Title = vcl::Application ? vcl::Application->Title() : std::string();
-    win::SetWindowTextA(Window, ReplaceCaptionText(Caption, Title).c_str());
+    const std::string Text = ReplaceCaptionText(Caption, Title);
+    // A form takes its caption from WM_SETTEXT; the window directory from SetWindowTextA.
+    win::SendMessageA(Window, win::WM_SETTEXT, 0, reinterpret_cast<win::LPARAM>(Text.c_str()));
+    win::SetWindowTextA(Window, Text.c_str());
 }
 
 win::HICON GetFrmIco() {

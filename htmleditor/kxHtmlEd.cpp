@@ -4,7 +4,10 @@
 #include "Runtime/kxRegistry.h"
 #include "Runtime/kxStr.h"
 #include "platform/vcl/ExtCtrls.h"
+#include "platform/webbrowser/BrowserDialogs.h"
 #include "platform/webbrowser/Printing.h"
+#include "platform/win/SysInfo.h"
+#include "platform/win/User.h"
 #include "platform/win/CodePage.h"
 #include "platform/win/Kernel.h"
 #include "platform/win/Module.h"
@@ -15,6 +18,7 @@
 #include <QEventLoop>
 #include <QWebEnginePage>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
@@ -118,6 +122,7 @@ TkxCustomHtmlEdit::TkxCustomHtmlEdit(vcl::TComponent* AOwner) : vcl::TWebBrowser
 }
 
 TkxCustomHtmlEdit::~TkxCustomHtmlEdit() {
+    UnhookOwner();
     if (FDdeWindow)
         win::DeallocateHWnd(FDdeWindow);
 }
@@ -126,6 +131,9 @@ void TkxCustomHtmlEdit::Loaded() {
     vcl::TWebBrowser::Loaded();
     FDownloadControl = DownloadControlOptionsToInteger(FDownloadOptions);
     UpdateHostFlags();
+    HookOwner();
+    // There is no form designer here, so the page-setup values are not read into the
+    // print options and the control keeps its window procedure (WndProc overrides it).
 }
 
 void TkxCustomHtmlEdit::SetDownloadOptions(TDownloadControlOptions Value) {
@@ -437,36 +445,183 @@ win::HRESULT TkxCustomHtmlEdit::PageSetupDialog(bool Automate) {
 
 win::HRESULT TkxCustomHtmlEdit::BrowserCommand(const win::GUID* Group, uint32_t CmdID, uint32_t ExecOpt,
                                                const vcl::Variant& In, vcl::Variant&) {
-    if (Group != nullptr || CmdID != OLECMDID_PRINT || ExecOpt != OLECMDEXECOPT_DONTPROMPTUSER)
+    if (Group != nullptr)
         return OLECMDERR_E_NOTSUPPORTED;
-    vcl::TPrintPageSetup Setup;
-    {
-        TkxRegistry Registry(win::KEY_READ);
-        Registry.SetRootKey(win::HKEY_CURRENT_USER);
-        if (Registry.OpenKey(IEPageSetupKey, false)) {
-            Setup.Header = Registry.ReadString("header", "");
-            Setup.Footer = Registry.ReadString("footer", "");
-            Setup.MarginLeft = ReadIEPageSetupMargin(Registry.ReadString("margin_left", ""), true);
-            Setup.MarginTop = ReadIEPageSetupMargin(Registry.ReadString("margin_top", ""), true);
-            Setup.MarginRight = ReadIEPageSetupMargin(Registry.ReadString("margin_right", ""), true);
-            Setup.MarginBottom = ReadIEPageSetupMargin(Registry.ReadString("margin_bottom", ""), true);
-            Registry.CloseKey();
+    switch (CmdID) {
+    case OLECMDID_PRINT: {
+        vcl::TPrintPageSetup Setup = ReadPageSetup();
+        if (vcl::VarIsArray(In)) {
+            const std::string Header = In[0].AsString(), Footer = In[1].AsString();
+            if (!Header.empty())
+                Setup.Header = Header;
+            if (!Footer.empty())
+                Setup.Footer = Footer;
         }
+        return PrintPages(Setup, ExecOpt != OLECMDEXECOPT_DONTPROMPTUSER);
     }
-    if (vcl::VarIsArray(In)) {
-        const std::string Header = In[0].AsString(), Footer = In[1].AsString();
-        if (!Header.empty())
-            Setup.Header = Header;
-        if (!Footer.empty())
-            Setup.Footer = Footer;
+    case OLECMDID_PRINTPREVIEW:
+        return ShowPreview(ReadPageSetup());
+    case OLECMDID_PAGESETUP:
+        return ShowPageSetup();
+    default:
+        return OLECMDERR_E_NOTSUPPORTED;
     }
-    Setup.Landscape = FPrintOptions->Orientation() == poLandscape;
+}
+
+namespace {
+
+// The orientation chosen in the page-setup dialog, kept for the program's prints as the
+// browser keeps its printer settings.
+bool PageSetupLandscape = false;
+
+} // namespace
+
+vcl::TPrintPageSetup TkxCustomHtmlEdit::ReadPageSetup() const {
+    vcl::TPrintPageSetup Setup;
+    TkxRegistry Registry(win::KEY_READ);
+    Registry.SetRootKey(win::HKEY_CURRENT_USER);
+    if (Registry.OpenKey(IEPageSetupKey, false)) {
+        Setup.Header = Registry.ReadString("header", "");
+        Setup.Footer = Registry.ReadString("footer", "");
+        Setup.MarginLeft = ReadIEPageSetupMargin(Registry.ReadString("margin_left", ""), true);
+        Setup.MarginTop = ReadIEPageSetupMargin(Registry.ReadString("margin_top", ""), true);
+        Setup.MarginRight = ReadIEPageSetupMargin(Registry.ReadString("margin_right", ""), true);
+        Setup.MarginBottom = ReadIEPageSetupMargin(Registry.ReadString("margin_bottom", ""), true);
+        Registry.CloseKey();
+    }
+    Setup.Landscape = PageSetupLandscape;
+    return Setup;
+}
+
+QByteArray TkxCustomHtmlEdit::PrintedPages(const vcl::TPrintPageSetup& Setup, std::string& Title) {
     vcl::TPrintTemplateValues Values;
     Values.Title = win::Utf8ToAnsi(RunScript(QStringLiteral("document.title")).toString().toStdString());
     Values.Url = win::Utf8ToAnsi(Page()->url().toString().toStdString());
     Values.Now = vcl::Now();
-    const QByteArray Pdf = vcl::StampHeaderFooter(printToPdf(vcl::PageLayoutOf(Setup)), Setup, Values);
-    return vcl::SendToPrinter(Pdf, Values.Title.empty() ? ExtractBaseName(Values.Url, ':', '/') : Values.Title);
+    Title = Values.Title.empty() ? ExtractBaseName(Values.Url, ':', '/') : Values.Title;
+    return vcl::StampHeaderFooter(printToPdf(vcl::PageLayoutOf(Setup)), Setup, Values);
+}
+
+win::HRESULT TkxCustomHtmlEdit::PrintPages(const vcl::TPrintPageSetup& Setup, bool Prompt) {
+    vcl::TPrintDestination Destination;
+    int32_t Copies = 1;
+    if (Prompt) {
+        int32_t Default = -1;
+        std::vector<vcl::TPrintDestination> Destinations = vcl::PrintDestinations(Default);
+        // The default destination first, so that the dialog offers it.
+        if (Default > 0)
+            std::rotate(Destinations.begin(), Destinations.begin() + Default, Destinations.begin() + Default + 1);
+        vcl::TPrintDialog Dialog(vcl::GetParentForm(this), Destinations);
+        if (Dialog.Execute() != vcl::mrOk)
+            return win::S_OK; // cancelled: nothing printed, nothing failed
+        Destination = Dialog.Destination();
+        Copies = Dialog.Copies();
+    }
+    std::string Title;
+    const QByteArray Pdf = PrintedPages(Setup, Title);
+    return vcl::SendToPrinter(Pdf, Title, Prompt ? &Destination : nullptr, Copies);
+}
+
+win::HRESULT TkxCustomHtmlEdit::ShowPreview(const vcl::TPrintPageSetup& Setup) {
+    std::string Title;
+    const QByteArray Pdf = PrintedPages(Setup, Title);
+    if (Pdf.isEmpty())
+        return win::E_FAIL;
+    bool Print = false;
+    {
+        vcl::TPrintPreviewDialog Dialog(vcl::GetParentForm(this), Pdf);
+        Print = Dialog.Execute() == vcl::mrOk;
+    }
+    return Print ? PrintPages(Setup, true) : win::S_OK;
+}
+
+win::HRESULT TkxCustomHtmlEdit::ShowPageSetup() {
+    vcl::TPageSetupDialog Dialog(vcl::GetParentForm(this), ReadPageSetup(), GetMeasure());
+    if (Dialog.Execute() != vcl::mrOk)
+        return win::S_OK;
+    const vcl::TPrintPageSetup& Setup = Dialog.Setup();
+    PageSetupLandscape = Setup.Landscape;
+    TkxRegistry Registry;
+    Registry.SetRootKey(win::HKEY_CURRENT_USER);
+    if (!Registry.OpenKey(IEPageSetupKey, true))
+        return win::E_FAIL;
+    // MarginToStr takes the locale's unit.
+    const auto margin = [](double Inches) { return MarginToStr(GetMeasure() ? Inches : Inches * 25.4); };
+    win::HRESULT Result = win::S_OK;
+    try {
+        Registry.WriteString("header", Setup.Header);
+        Registry.WriteString("footer", Setup.Footer);
+        Registry.WriteString("margin_left", margin(Setup.MarginLeft));
+        Registry.WriteString("margin_right", margin(Setup.MarginRight));
+        Registry.WriteString("margin_top", margin(Setup.MarginTop));
+        Registry.WriteString("margin_bottom", margin(Setup.MarginBottom));
+    } catch (const vcl::Exception&) {
+        Result = win::E_FAIL;
+    }
+    Registry.CloseKey();
+    return Result;
+}
+
+// ---- The owner form's dialogs ------------------------------------------------------------
+
+void TkxCustomHtmlEdit::HookOwner() {
+    auto* Owner = dynamic_cast<vcl::TWinControl*>(this->Owner());
+    if (Owner == nullptr || (ComponentState() & vcl::csDesigning) != 0)
+        return;
+    FOldOwnerWndProc = Owner->WindowProc();
+    Owner->SetWindowProc([this](vcl::TMessage& Message) { OwnerWndProc(Message); });
+    FOwnerForm = Owner;
+}
+
+void TkxCustomHtmlEdit::UnhookOwner() {
+    if (FOwnerForm != nullptr)
+        FOwnerForm->SetWindowProc(FOldOwnerWndProc);
+    FOwnerForm = nullptr;
+    FOldOwnerWndProc = nullptr;
+}
+
+void TkxCustomHtmlEdit::OwnerWndProc(vcl::TMessage& Message) {
+    if (Message.Msg == win::WM_ACTIVATE && (Message.WParam & 0xFFFF) == win::WA_INACTIVE) {
+        const auto Window = win::HWND(Message.LParam);
+        char Buffer[81] = {0};
+        if (Window != 0)
+            win::GetClassNameA(Window, Buffer, int(sizeof Buffer));
+        const std::string_view ClassName(Buffer);
+        if (ClassName == "#32770") {
+            if (FReplaceCaption)
+                ReplaceWindowCaption(Window);
+            if (PageSetupAutomation()) {
+                PageSetupAutomation() = false;
+                FillInPageSetup(Window);
+            }
+        } else if (FReplaceCaption && ClassName.find("Internet Explorer") != std::string_view::npos) {
+            ReplaceWindowCaption(Window);
+        }
+        if (Window != 0 && OnShowDialog)
+            OnShowDialog(this, Window);
+    }
+    if (FOldOwnerWndProc)
+        FOldOwnerWndProc(Message);
+}
+
+void TkxCustomHtmlEdit::FillInPageSetup(win::HWND Dialog) {
+    const THtmlPrintOptions& Options = *FPrintOptions;
+    const int32_t Orientation = Options.Orientation() == poPortrait ? IDC_PORTRAIT : IDC_LANDSCAPE;
+    win::SendMessageA(win::GetDlgItem(Dialog, Orientation), win::BM_CLICK, 0, 0);
+    win::SetDlgItemTextA(Dialog, IDC_HEADER, Options.Header().c_str());
+    win::SetDlgItemTextA(Dialog, IDC_FOOTER, Options.Footer().c_str());
+    const THtmlPrintMargins& M = *Options.Margins();
+    win::SetDlgItemTextA(Dialog, IDC_MARGIN_LEFT, PrintMarginStr(M.Left()).c_str());
+    win::SetDlgItemTextA(Dialog, IDC_MARGIN_TOP, PrintMarginStr(M.Top()).c_str());
+    win::SetDlgItemTextA(Dialog, IDC_MARGIN_RIGHT, PrintMarginStr(M.Right()).c_str());
+    win::SetDlgItemTextA(Dialog, IDC_MARGIN_BOTTOM, PrintMarginStr(M.Bottom()).c_str());
+    win::OSVERSIONINFOA Version{};
+    Version.dwOSVersionInfoSize = sizeof Version;
+    win::GetVersionExA(&Version);
+    if (Version.dwPlatformId == win::VER_PLATFORM_WIN32_NT && Version.dwMajorVersion >= 5)
+        win::PostMessageA(win::FindWindowExA(Dialog, 0, "Button", nullptr), win::BM_CLICK, 0, 0);
+    else
+        win::SendMessageA(win::GetDlgItem(Dialog, 1), win::BM_CLICK, 0, 0);
 }
 
 std::string TkxCustomHtmlEdit::PrintMarginStr(double Value) const {

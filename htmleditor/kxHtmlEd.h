@@ -9,6 +9,7 @@
 #include "htmleditor/kxHtmlCmds.h"
 #include "platform/vcl/Messages.h"
 #include "platform/vcl/Variants.h"
+#include "platform/webbrowser/Printing.h"
 #include "platform/webbrowser/SHDocVw.h"
 #include "platform/win/Dde.h"
 
@@ -247,6 +248,12 @@ public:
     win::HRESULT PrintPreview();
     win::HRESULT PageSetupDialog(bool Automate);
     std::string PrintMarginStr(double Value) const;
+    // The hook on the owner form's window procedure (Loaded installs it): the dialog boxes
+    // that activate over the form get the application's icon and title, the armed
+    // page-setup automation fills in the first of them, and each is reported to
+    // OnShowDialog. Every message goes on to the procedure it replaced.
+    void OwnerWndProc(vcl::TMessage& Message);
+    vcl::TWinControl* OwnerForm() const { return FOwnerForm; }
     // The browser's command target: the command, its execution option and the in-value.
     std::function<win::HRESULT(const win::GUID* Group, uint32_t CmdID, uint32_t ExecOpt, const vcl::Variant& In,
                                vcl::Variant& Out)>
@@ -292,14 +299,17 @@ public:
     TShowDialogEvent OnShowDialog;
 
 protected:
-    // The browser's own command target: a print without dialog goes to the print
-    // destination with the page-setup values (a header or footer of the call wins); the
-    // print, preview and page-setup dialogs are not there yet.
+    // The browser's own command target: a print goes to the print destination with the
+    // page-setup values (a header or footer of the call wins), after the print dialog when
+    // asked; the preview shows the pages and prints on request; the page setup edits the
+    // page-setup values in its dialog.
     win::HRESULT BrowserCommand(const win::GUID* Group, uint32_t CmdID, uint32_t ExecOpt, const vcl::Variant& In,
                                 vcl::Variant& Out);
     // Tells the browser that its ambient download-control property changed.
     void AmbientDownloadControlChanged();
     void UpdateHostFlags();
+    void HookOwner();
+    void UnhookOwner();
 
     bool FEnableDDE = false;
     bool FReplaceCaption = false;
@@ -316,6 +326,17 @@ private:
     int32_t FAmbientNotifications = 0;
     uint32_t FDocumentTimeout = 60000;
     std::unique_ptr<TScriptErrorEvent> FScriptError;
+    vcl::TControl::TWndMethod FOldOwnerWndProc;
+    vcl::TWinControl* FOwnerForm = nullptr;
+
+    // The page setup of a print: the page-setup values, the orientation chosen in the
+    // page-setup dialog.
+    vcl::TPrintPageSetup ReadPageSetup() const;
+    win::HRESULT PrintPages(const vcl::TPrintPageSetup& Setup, bool Prompt);
+    win::HRESULT ShowPreview(const vcl::TPrintPageSetup& Setup);
+    win::HRESULT ShowPageSetup();
+    QByteArray PrintedPages(const vcl::TPrintPageSetup& Setup, std::string& Title);
+    void FillInPageSetup(win::HWND Dialog);
 };
 
 class TkxHtmlEdit : public TkxCustomHtmlEdit {

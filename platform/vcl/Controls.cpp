@@ -616,8 +616,17 @@ void TControl::SendToBack() {
 
 LRESULT TControl::Perform(UINT Msg, WPARAM WParam, LPARAM LParam) {
     TMessage message{Msg, WParam, LParam, 0};
-    WndProc(message);
+    if (FWindowProc)
+        FWindowProc(message);
+    else
+        WndProc(message);
     return message.Result;
+}
+
+TControl::TWndMethod TControl::WindowProc() {
+    if (FWindowProc)
+        return FWindowProc;
+    return [this](TMessage& Message) { WndProc(Message); };
 }
 
 void TControl::WndProc(TMessage& Message) {

@@ -464,6 +464,11 @@ public:
     // its handlers and passes the rest to its base; the end is DefaultHandler.
     LRESULT Perform(UINT Msg, WPARAM WParam = 0, LPARAM LParam = 0);
     virtual void WndProc(TMessage& Message);
+    // The procedure Perform hands messages to: WndProc unless another was set (a hook
+    // that passes the messages on to the procedure it replaced); empty restores WndProc.
+    using TWndMethod = std::function<void(TMessage& Message)>;
+    TWndMethod WindowProc();
+    void SetWindowProc(TWndMethod Value) { FWindowProc = std::move(Value); }
     virtual void Dispatch(TMessage& Message);
     virtual void DefaultHandler(TMessage& Message);
 
@@ -616,6 +621,7 @@ private:
     bool FParentBiDiMode = true;
     std::unique_ptr<TControlActionLink> FActionLink;
     TDragMode FDragMode = dmManual;
+    TWndMethod FWindowProc;
     TCursor FDragCursor = crDrag;
 };
 

@@ -621,7 +621,8 @@ void TWidgetAdapter::TopLevel(TWinControl* Control, QWidget* Widget, QEvent* Eve
         form->Perform(win::WM_ACTIVATE, win::WA_ACTIVE);
         break;
     case QEvent::WindowDeactivate:
-        form->Perform(win::WM_ACTIVATE, win::WA_INACTIVE);
+        // Qt has made the other window active already: lParam names it, as on Windows.
+        form->Perform(win::WM_ACTIVATE, win::WA_INACTIVE, LPARAM(win::WidgetWindow(QApplication::activeWindow())));
         break;
     case QEvent::Move: {
         QPoint p = Widget->geometry().topLeft();

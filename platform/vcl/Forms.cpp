@@ -16,6 +16,7 @@
 #include <QCursor>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QPixmap>
 #include <QTimer>
 #include <QToolTip>
@@ -862,10 +863,22 @@ void TCustomForm::Dispatch(TMessage& Message) {
     case CM_RELEASE:
         CMRelease(Message);
         break;
+    case win::WM_SETICON:
+        WMSetIcon(Message);
+        break;
     default:
         TWinControl::Dispatch(Message);
         break;
     }
+}
+
+void TCustomForm::WMSetIcon(TMessage& Message) {
+    // Qt keeps one icon per window for both sizes. The icon object stays the sender's, so
+    // its pixels are copied; the previous icon is not reported.
+    auto* icon = reinterpret_cast<win::HICON>(Message.LParam);
+    if (FWidget)
+        FWidget->setWindowIcon(icon ? QIcon(QPixmap::fromImage(icon->Image)) : QIcon());
+    Message.Result = 0;
 }
 
 void TCustomForm::WMClose(TMessage&) {

@@ -283,6 +283,8 @@ protected:
     void CMShowingChanged(TMessage& Message);
     void CMDialogKey(TMessage& Message);
     void CMRelease(TMessage& Message);
+    // The window's icon (ICON_SMALL or ICON_BIG) becomes the icon's picture.
+    void WMSetIcon(TMessage& Message);
 
 private:
     void ApplyWindowFlags();

@@ -187,26 +187,47 @@ QByteArray StampHeaderFooter(const QByteArray& Pdf, const TPrintPageSetup& Setup
     }
 }
 
-win::HRESULT SendToPrinter(const QByteArray& Pdf, const std::string& Title) {
-    if (Pdf.isEmpty())
-        return win::E_FAIL;
+std::vector<TPrintDestination> PrintDestinations(int32_t& Default) {
+    std::vector<TPrintDestination> Result;
+    Default = -1;
     const char* Folder = std::getenv("KX_PRINT_FOLDER");
     if (Folder && *Folder) {
-        std::error_code Error;
-        if (!std::filesystem::is_directory(Folder, Error))
-            return win::E_FAIL;
-        std::string Base;
-        for (char C : Title.empty() ? std::string("Dokument") : Title)
-            Base += (C == '/' || C == '\0') ? '_' : C;
-        std::filesystem::path Path = std::filesystem::path(Folder) / (win::AnsiToUtf8(Base) + ".pdf");
-        for (int N = 1; std::filesystem::exists(Path, Error); ++N)
-            Path = std::filesystem::path(Folder) / (win::AnsiToUtf8(Base) + "[" + std::to_string(N) + "].pdf");
-        QFile File(QString::fromStdString(Path.string()));
-        if (!File.open(QIODevice::WriteOnly) || File.write(Pdf) != Pdf.size() || !File.flush())
-            return win::E_FAIL;
-        return win::S_OK;
+        Result.push_back({win::Utf8ToAnsi(Folder), true});
+        Default = 0;
+        return Result;
     }
-    const char* Destination = cupsGetDefault();
+    cups_dest_t* Dests = nullptr;
+    const int Count = cupsGetDests(&Dests);
+    for (int I = 0; I < Count; ++I) {
+        if (Dests[I].instance != nullptr)
+            continue;
+        if (Dests[I].is_default)
+            Default = int32_t(Result.size());
+        Result.push_back({win::Utf8ToAnsi(Dests[I].name), false});
+    }
+    cupsFreeDests(Count, Dests);
+    return Result;
+}
+
+namespace {
+
+win::HRESULT writeToFolder(const QByteArray& Pdf, const std::string& Title, const std::string& Folder) {
+    std::error_code Error;
+    if (!std::filesystem::is_directory(Folder, Error))
+        return win::E_FAIL;
+    std::string Base;
+    for (char C : Title.empty() ? std::string("Dokument") : Title)
+        Base += (C == '/' || C == '\0') ? '_' : C;
+    std::filesystem::path Path = std::filesystem::path(Folder) / (win::AnsiToUtf8(Base) + ".pdf");
+    for (int N = 1; std::filesystem::exists(Path, Error); ++N)
+        Path = std::filesystem::path(Folder) / (win::AnsiToUtf8(Base) + "[" + std::to_string(N) + "].pdf");
+    QFile File(QString::fromStdString(Path.string()));
+    if (!File.open(QIODevice::WriteOnly) || File.write(Pdf) != Pdf.size() || !File.flush())
+        return win::E_FAIL;
+    return win::S_OK;
+}
+
+win::HRESULT printWithCups(const QByteArray& Pdf, const std::string& Title, const char* Destination, int32_t Copies) {
     if (Destination == nullptr)
         return win::E_FAIL;
     std::string Temp = win::TempPath() + "kxprint-XXXXXX";
@@ -215,10 +236,33 @@ win::HRESULT SendToPrinter(const QByteArray& Pdf, const std::string& Title) {
         return win::E_FAIL;
     const bool Written = ::write(Fd, Pdf.constData(), size_t(Pdf.size())) == Pdf.size();
     ::close(Fd);
+    cups_option_t* Options = nullptr;
+    int OptionCount = 0;
+    if (Copies > 1)
+        OptionCount = cupsAddOption("copies", std::to_string(Copies).c_str(), OptionCount, &Options);
     // The job is accepted once the print system has taken the file.
-    const int Job = Written ? cupsPrintFile(Destination, Temp.c_str(), win::AnsiToUtf8(Title).c_str(), 0, nullptr) : 0;
+    const int Job =
+        Written ? cupsPrintFile(Destination, Temp.c_str(), win::AnsiToUtf8(Title).c_str(), OptionCount, Options) : 0;
+    cupsFreeOptions(OptionCount, Options);
     ::unlink(Temp.c_str());
     return Job > 0 ? win::S_OK : win::E_FAIL;
+}
+
+} // namespace
+
+win::HRESULT SendToPrinter(const QByteArray& Pdf, const std::string& Title, const TPrintDestination* Destination,
+                           int32_t Copies) {
+    if (Pdf.isEmpty())
+        return win::E_FAIL;
+    if (Destination != nullptr) {
+        if (Destination->Folder)
+            return writeToFolder(Pdf, Title, win::AnsiToUtf8(Destination->Name));
+        return printWithCups(Pdf, Title, win::AnsiToUtf8(Destination->Name).c_str(), Copies);
+    }
+    const char* Folder = std::getenv("KX_PRINT_FOLDER");
+    if (Folder && *Folder)
+        return writeToFolder(Pdf, Title, Folder);
+    return printWithCups(Pdf, Title, cupsGetDefault(), Copies);
 }
 
 } // namespace vcl

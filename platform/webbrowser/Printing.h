@@ -10,6 +10,7 @@
 #include <QPageLayout>
 
 #include <string>
+#include <vector>
 
 namespace vcl {
 
@@ -54,9 +55,19 @@ QByteArray StampHeaderFooter(const QByteArray& Pdf, const TPrintPageSetup& Setup
 // How many pages the PDF has; 0 when it cannot be read.
 int32_t PdfPageCount(const QByteArray& Pdf);
 
-// Sends the PDF to the destination: a file "<title>.pdf" (made unique) in KX_PRINT_FOLDER
-// when that names a folder, else the print system's default printer. S_OK once written or
-// accepted, E_FAIL otherwise.
-win::HRESULT SendToPrinter(const QByteArray& Pdf, const std::string& Title);
+// Where a print goes: a printer of the print system, or the folder of KX_PRINT_FOLDER.
+struct TPrintDestination {
+    std::string Name;
+    bool Folder = false;
+};
+// The destinations to choose from: the PDF folder alone when KX_PRINT_FOLDER is set, else
+// the print system's printers; Default is the index of the default one (-1: none).
+std::vector<TPrintDestination> PrintDestinations(int32_t& Default);
+
+// Sends the PDF to the destination (none: a file in KX_PRINT_FOLDER when that is set,
+// else the print system's default printer). A file is "<title>.pdf", made unique, one
+// per print whatever the copies. S_OK once written or accepted, E_FAIL otherwise.
+win::HRESULT SendToPrinter(const QByteArray& Pdf, const std::string& Title,
+                           const TPrintDestination* Destination = nullptr, int32_t Copies = 1);
 
 } // namespace vcl

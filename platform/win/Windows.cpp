@@ -284,6 +284,9 @@ struct LocalWindow {
     std::shared_ptr<QueueShared> queue;
     bool inDirectory = false;
     bool destroying = false;
+    // A child window: its parent and control number (never in the directory).
+    HWND parent = 0;
+    int id = 0;
 };
 
 std::mutex windowsMutex;
@@ -868,7 +871,8 @@ std::vector<DirectoryEntry> liveWindows() {
     {
         std::lock_guard<std::mutex> lock(windowsMutex);
         for (const auto& [handle, window] : localWindows)
-            own[handle] = window->entry;
+            if (window->parent == 0)
+                own[handle] = window->entry;
     }
     DWORD self = CurrentProcessIdentity().pid;
     std::map<std::pair<DWORD, uint64_t>, bool> alive;
@@ -949,6 +953,74 @@ HWND CreateTopLevelWindow(const std::string& className, const std::string& title
     return handle;
 }
 
+HWND CreateChildWindow(HWND parent, int id, const std::string& className, WNDPROC proc) {
+    auto owner = ownWindow(parent);
+    if (!owner)
+        return 0;
+    ThreadQueue* queue = ThreadQueue::Ensure();
+    HWND handle = allocateHandle();
+    if (handle == 0)
+        return 0;
+    auto window = std::make_shared<LocalWindow>();
+    window->entry.handle = handle;
+    window->entry.owner = CurrentProcessIdentity();
+    window->entry.threadId = GetCurrentThreadId();
+    window->entry.className = className;
+    window->proc = std::move(proc);
+    window->queue = queue->Shared();
+    window->parent = parent;
+    window->id = id;
+    queue->AddWindow();
+    std::lock_guard<std::mutex> lock(windowsMutex);
+    localWindows[handle] = window;
+    return handle;
+}
+
+HWND GetDlgItem(HWND dialog, int id) {
+    std::lock_guard<std::mutex> lock(windowsMutex);
+    for (const auto& [handle, window] : localWindows)
+        if (window->parent == dialog && dialog != 0 && window->id == id)
+            return handle;
+    SetLastError(ERROR_CONTROL_ID_NOT_FOUND);
+    return 0;
+}
+
+int GetDlgCtrlID(HWND window) {
+    auto local = findLocal(window);
+    return local ? local->id : 0;
+}
+
+HWND GetParent(HWND window) {
+    auto local = findLocal(window);
+    return local ? local->parent : 0;
+}
+
+HWND FindWindowExA(HWND parent, HWND childAfter, LPCSTR className, LPCSTR windowName) {
+    std::lock_guard<std::mutex> lock(windowsMutex);
+    // The map keeps the handles in the order they were made.
+    for (auto it = childAfter ? localWindows.upper_bound(childAfter) : localWindows.begin(); it != localWindows.end();
+         ++it) {
+        const LocalWindow& window = *it->second;
+        if (window.parent == 0 || window.parent != parent)
+            continue;
+        if (className && !SameText1252(window.entry.className, className))
+            continue;
+        if (windowName && !SameText1252(window.entry.title, windowName))
+            continue;
+        return it->first;
+    }
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return 0;
+}
+
+BOOL SetDlgItemTextA(HWND dialog, int id, LPCSTR text) {
+    HWND item = GetDlgItem(dialog, id);
+    if (item == 0)
+        return FALSE;
+    SendMessageA(item, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : ""));
+    return TRUE;
+}
+
 HWND AllocateHWnd(WNDPROC proc, const std::string& className) {
     return CreateTopLevelWindow(className, std::string(), std::move(proc));
 }
@@ -967,6 +1039,8 @@ BOOL DestroyWindow(HWND handle) {
             return TRUE;
         window->destroying = true;
     }
+    for (HWND child = FindWindowExA(handle, 0, nullptr, nullptr); child; child = FindWindowExA(handle, 0, nullptr, nullptr))
+        DestroyWindow(child);
     std::exception_ptr error;
     try {
         callProc(window, WM_DESTROY, 0, 0);

@@ -42,6 +42,7 @@ using PCOPYDATASTRUCT = COPYDATASTRUCT*;
 
 constexpr UINT WM_NULL = 0x0000;
 constexpr UINT WM_DESTROY = 0x0002;
+constexpr UINT WM_SETTEXT = 0x000C;
 constexpr UINT WM_CLOSE = 0x0010;
 constexpr UINT WM_QUERYENDSESSION = 0x0011;
 constexpr UINT WM_QUIT = 0x0012;
@@ -73,6 +74,7 @@ constexpr UINT SMTO_NOTIMEOUTIFNOTHUNG = 0x0008;
 constexpr DWORD ERROR_MESSAGE_SYNC_ONLY = 1159;
 constexpr DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;
 constexpr DWORD ERROR_INVALID_INDEX = 1413;
+constexpr DWORD ERROR_CONTROL_ID_NOT_FOUND = 1421;
 constexpr DWORD ERROR_TIMEOUT = 1460;
 constexpr DWORD ERROR_NOT_ENOUGH_QUOTA = 1816;
 
@@ -85,6 +87,21 @@ constexpr const char* kUtilWindowClass = "TPUtilWindow";
 // The thread's messages are received from then on. Returns 0 (with GetLastError) when no
 // handle can be had.
 HWND CreateTopLevelWindow(const std::string& className, const std::string& title, WNDPROC proc);
+// A child window of a window of this process (a control of a dialog) with its control
+// number: SendMessageA and PostMessageA reach it; GetDlgItem and FindWindowExA find it,
+// the directory does not. It goes with its parent (DestroyWindow destroys the children
+// first).
+HWND CreateChildWindow(HWND parent, int id, const std::string& className, WNDPROC proc);
+// The child window of the dialog with the control number; 0 (ERROR_CONTROL_ID_NOT_FOUND)
+// when there is none.
+HWND GetDlgItem(HWND dialog, int id);
+int GetDlgCtrlID(HWND window);
+HWND GetParent(HWND window);
+// The next child of the parent after childAfter (0: the first) in the order they were
+// made, of that class and title (null for any; case ignored).
+HWND FindWindowExA(HWND parent, HWND childAfter, LPCSTR className, LPCSTR windowName);
+// WM_SETTEXT to the dialog's control of that number; FALSE when there is none.
+BOOL SetDlgItemTextA(HWND dialog, int id, LPCSTR text);
 // A window without a form: class "TPUtilWindow" unless another is given, no title.
 HWND AllocateHWnd(WNDPROC proc, const std::string& className = kUtilWindowClass);
 // Destroys a window of the calling thread (WM_DESTROY first) and removes its entry.

@@ -401,9 +401,6 @@ TEST_F(kxHtmlEdit, ASilentPrintGoesToThePrintFolderWithThePageSetupValues) {
                       true);
     ASSERT_TRUE(WaitComplete(Edit));
     EXPECT_EQ(Edit.PrintDocument(false), win::S_OK);
-    // With a dialog, preview and page setup: not there yet.
-    EXPECT_EQ(Edit.PrintDocument(true), OLECMDERR_E_NOTSUPPORTED);
-    EXPECT_EQ(Edit.PrintPreview(), OLECMDERR_E_NOTSUPPORTED);
     ::unsetenv("KX_PRINT_FOLDER");
     ASSERT_TRUE(fs::exists(Out / "Angebot.pdf"));
     const std::string Text = PdfText(Out / "Angebot.pdf");
