@@ -325,4 +325,45 @@ TEST(OwnerWatcherForms, AShownOwnerSeesItsDialogThroughTheActivationAndGetsItsPr
     EXPECT_TRUE(Shown.empty());
 }
 
+// ---- The dialogs on their own (also the pictures of tools/screenshot) --------------------
+
+TEST(BrowserDialogForms, ThePageSetupDialogsAcceleratorsReachItsFieldsAndEscapeCancels) {
+    vcl::TPrintPageSetup Setup;
+    Setup.Header = "&u&b&d";
+    Setup.Footer = "&w&bSeite &p von &P";
+    vcl::TPageSetupDialog Dialog(nullptr, Setup, false);
+    if (guitest::ShowForScreenshot(&Dialog))
+        GTEST_SKIP() << "the picture for tools/screenshot is taken";
+    guitest::ShowAndActivate(&Dialog);
+    EXPECT_EQ(Dialog.edtMargins[0]->Text(), "19,05");
+    guitest::KeyClick(Qt::Key_F, Qt::AltModifier);
+    EXPECT_EQ(Dialog.ActiveControl(), Dialog.edtFooter);
+    guitest::KeyClick(Qt::Key_U, Qt::AltModifier);
+    EXPECT_EQ(Dialog.ActiveControl(), Dialog.edtMargins[3]);
+    guitest::KeyClick(Qt::Key_Escape);
+    EXPECT_EQ(Dialog.ModalResult(), vcl::mrCancel);
+}
+
+TEST(BrowserDialogForms, ThePreviewsPagesLieOneBelowTheOtherInTheScrollBox) {
+    const fs::path Dir = FreshFolder("preview-form");
+    vcl::TWebBrowser Browser(nullptr);
+    std::string Body;
+    for (int I = 0; I < 45; ++I)
+        Body += "<p>Zeile " + std::to_string(I) + "</p>";
+    Browser.Navigate2(WritePage(Dir / "p.htm", "<html><body>" + Body + "</body></html>"));
+    ASSERT_TRUE(WaitComplete(Browser));
+    vcl::TPrintPageSetup Setup;
+    Setup.Footer = "&bSeite &p von &P";
+    vcl::TPrintTemplateValues Values;
+    const QByteArray Pdf = vcl::StampHeaderFooter(Browser.printToPdf(vcl::PageLayoutOf(Setup)), Setup, Values);
+    vcl::TPrintPreviewDialog Dialog(nullptr, Pdf);
+    if (guitest::ShowForScreenshot(&Dialog))
+        GTEST_SKIP() << "the picture for tools/screenshot is taken";
+    guitest::ShowAndActivate(&Dialog);
+    ASSERT_EQ(Dialog.PageCount(), 2);
+    EXPECT_GT(Dialog.Page(1)->Top(), Dialog.Page(0)->Top() + Dialog.Page(0)->Height());
+    EXPECT_EQ(Dialog.Page(0)->Width(), 480);
+    EXPECT_GT(Dialog.sbxPages->VertScrollBar()->Range(), Dialog.sbxPages->ClientHeight());
+}
+
 } // namespace
