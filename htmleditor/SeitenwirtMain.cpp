@@ -238,38 +238,43 @@ int32_t TfrmSeitenwirt::SaveFile(const std::string& FileName) {
 int32_t TfrmSeitenwirt::PrintFiles(const std::string& List) {
     if (List.empty())
         return 1;
+    bool printed = true;
     for (int32_t from = 1; from != -1;) {
         const std::string name = StrGetToken(List, ",", from);
-        PrintFileSilent(name);
+        printed = PrintFileSilent(name) && printed;
     }
-    return 1;
+    return printed ? 1 : -1;
 }
 
-int32_t TfrmSeitenwirt::LoadAndRun(uint8_t State, const std::string& FileName, const std::function<void()>& Then) {
+int32_t TfrmSeitenwirt::LoadAndRun(uint8_t State, const std::string& FileName,
+                                   const std::function<win::HRESULT()>& Then) {
     if (!FileThere(FileName))
         return -1;
     FState = State;
     FBusy = true;
     HtmlEdit->LoadFromFile(FileName, true);
     WaitOneAtATime();
-    Then();
+    // A print that failed is no success (a cancelled dialog is no failure).
+    const win::HRESULT rc = Then();
     FState = hsIdle;
     FBusy = false;
-    return 1;
+    return rc == win::S_OK ? 1 : -1;
 }
 
-void TfrmSeitenwirt::PrintFileSilent(const std::string& FileName) {
-    LoadAndRun(hsPrintSilent, FileName, [this] { HtmlEdit->PrintDocument(false); });
+bool TfrmSeitenwirt::PrintFileSilent(const std::string& FileName) {
+    if (!FileThere(FileName))
+        return true;
+    return LoadAndRun(hsPrintSilent, FileName, [this] { return HtmlEdit->PrintDocument(false); }) == 1;
 }
 
 int32_t TfrmSeitenwirt::PrintFile(const std::string& FileName) {
     ShowApplication(true);
-    return LoadAndRun(hsPrint, FileName, [this] { HtmlEdit->PrintDocument(true); });
+    return LoadAndRun(hsPrint, FileName, [this] { return HtmlEdit->PrintDocument(true); });
 }
 
 int32_t TfrmSeitenwirt::PreviewFile(const std::string& FileName) {
     ShowApplication(true);
-    return LoadAndRun(hsPreview, FileName, [this] { HtmlEdit->PrintPreview(); });
+    return LoadAndRun(hsPreview, FileName, [this] { return HtmlEdit->PrintPreview(); });
 }
 
 int32_t TfrmSeitenwirt::PageSetup() {
@@ -290,10 +295,12 @@ int32_t TfrmSeitenwirt::SetPrintValues(const std::string& Identifier) {
     options->SetHeader("&u&b&d");
     options->SetFooter("&w&bSeite &p von &P");
     options->FInches = GetMeasure();
-    options->Margins()->SetLeft(0.75);
-    options->Margins()->SetRight(0.75);
-    options->Margins()->SetTop(0.75);
-    options->Margins()->SetBottom(0.75);
+    // 0.75 inch on every locale: MarginToStr takes millimetres on a metric one.
+    const double margin = options->FInches ? 0.75 : 0.75 * 25.4;
+    options->Margins()->SetLeft(margin);
+    options->Margins()->SetRight(margin);
+    options->Margins()->SetTop(margin);
+    options->Margins()->SetBottom(margin);
     SetIEPrintValues(options.get(), true);
     return 0;
 }

@@ -55,7 +55,8 @@ public:
     int32_t OpenFile(const std::string& FileName);
     int32_t SaveFile(const std::string& FileName);
     int32_t PrintFiles(const std::string& List);
-    void PrintFileSilent(const std::string& FileName);
+    // False when an existing file failed to print (a missing one is skipped: true).
+    bool PrintFileSilent(const std::string& FileName);
     int32_t PrintFile(const std::string& FileName);
     int32_t PreviewFile(const std::string& FileName);
     int32_t PageSetup();
@@ -86,8 +87,8 @@ protected:
 
 private:
     // Loads the file, waits one message at a time for it and runs Then; -1 for a missing
-    // file.
-    int32_t LoadAndRun(uint8_t State, const std::string& FileName, const std::function<void()>& Then);
+    // file or when Then's command did not succeed.
+    int32_t LoadAndRun(uint8_t State, const std::string& FileName, const std::function<win::HRESULT()>& Then);
     // The three waits of the commands.
     void WaitDraining();
     void WaitOneAtATime();

@@ -318,6 +318,8 @@ protected:
     QWidget* CreateWidget(const TCreateParams& Params) override;
     void CreateWnd() override;
     void DestroyWnd() override;
+    // Qt's combo box draws itself.
+    bool NativePaint() const override { return true; }
     std::string GetText() const override;
     void SetTextBuf(const std::string& Value) override;
 

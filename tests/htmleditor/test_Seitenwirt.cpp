@@ -2,6 +2,8 @@
 // directory, its replies, and the single instance.
 #include "htmleditor/SeitenwirtMain.h"
 #include "htmleditor/SeitenwirtMutex.h"
+#include "htmleditor/kxHtmlCmds.h"
+#include "Runtime/kxRegistry.h"
 #include "platform/win/User.h"
 #include "platform/win/Windows.h"
 
@@ -68,6 +70,9 @@ protected:
         return int32_t(win::SendMessageA(FWindow, win::WM_COPYDATA, 0, win::LPARAM(&data)));
     }
     int64_t Send(uint64_t code, const std::string& text) { return SendBytes(code, text.c_str(), text.size() + 1); }
+    static std::string PageSetup(const std::string& name) {
+        return RegReadString(win::HKEY_CURRENT_USER, IEPageSetupKey, name, "<none>");
+    }
     std::string File(const std::string& name, const std::string& content) {
         const std::string path = FDir + "/" + name;
         std::ofstream(path, std::ios::binary) << content;
@@ -115,7 +120,18 @@ TEST_F(SeitenwirtProcess, AnswersItsCommandsAndASecondStartEndsAtOnce) {
 
     THtmlFormPos pos{kHtmlFormPosUnchanged, 100};
     EXPECT_EQ(SendBytes(WMCD_HTML_SETPOS, &pos, sizeof pos), 1);
+    // The page-setup values: 0.75 inch on the metric machine too, and nothing when the
+    // key's default value names the caller.
+    TkxRegistry().DeleteKey(std::string("\\") + IEPageSetupKey);
     EXPECT_EQ(Send(WMCD_HTML_PRINTVALUES, "Brevalunde"), 0);
+    EXPECT_EQ(PageSetup("margin_left"), "0.75000");
+    EXPECT_EQ(PageSetup("margin_bottom"), "0.75000");
+    EXPECT_EQ(PageSetup("header"), "&u&b&d");
+    EXPECT_EQ(PageSetup("footer"), "&w&bSeite &p von &P");
+    RegWriteString(win::HKEY_CURRENT_USER, IEPageSetupKey, "", "BREVALUNDE");
+    RegWriteString(win::HKEY_CURRENT_USER, IEPageSetupKey, "header", "eigen");
+    EXPECT_EQ(Send(WMCD_HTML_PRINTVALUES, "Brevalunde"), 0);
+    EXPECT_EQ(PageSetup("header"), "eigen");
     EXPECT_EQ(Send(WMCD_HTML_PRINTFILES, ""), 1);
 
     // A second start ends at once while the first runs.
@@ -143,6 +159,17 @@ TEST_F(SeitenwirtProcess, APrintListSkipsMissingFilesAndTakesTheNamesAsTheyStand
         names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"Drei.pdf", "Eins.pdf"}));
+}
+
+TEST_F(SeitenwirtProcess, APrintThatFailsAnswersMinusOne) {
+    setenv("KX_PRINT_FOLDER", (FDir + "/fehlt").c_str(), 1); // a folder that is not there
+    const bool running = Running();
+    unsetenv("KX_PRINT_FOLDER");
+    ASSERT_TRUE(running);
+    const std::string page = File("eins.html", "<html><body>1</body></html>");
+    EXPECT_EQ(Send(WMCD_HTML_PRINTFILES, FDir + "/nicht.html"), 1); // missing files are skipped
+    EXPECT_EQ(Send(WMCD_HTML_PRINTFILES, FDir + "/nicht.html," + page), -1);
+    EXPECT_EQ(Send(WMCD_HTML_ALIVE, ""), 1);
 }
 
 TEST_F(SeitenwirtProcess, ACommandsExceptionGoesSilentlyIntoTheLogOfTheMinute) {
