@@ -22,7 +22,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <thread>
 
 using namespace vcl;
 
@@ -189,12 +188,24 @@ win::LRESULT TfrmSeitenwirt::WndProcHandler(win::HWND Window, win::UINT Message,
 
 // ---- waits ---------------------------------------------------------------------------
 
-void TfrmSeitenwirt::WaitDraining() {
-    // Never asleep, but the engine's own threads get the processor between the rounds.
-    while (FBusy && !Application->Terminated()) {
+namespace {
+
+// Processes everything pending, round after round, while the command still waits. Only an
+// event can end the wait (the load's completion, a termination), so with nothing pending
+// the round blocks for the next event instead of spinning: a spinning loop took the
+// processor from the engine's threads and gained nothing.
+template <typename Waiting> void DrainWhile(Waiting StillWaiting) {
+    while (StillWaiting() && !Application->Terminated()) {
         Application->ProcessMessages();
-        std::this_thread::yield();
+        if (StillWaiting() && !Application->Terminated())
+            Application->HandleMessage();
     }
+}
+
+} // namespace
+
+void TfrmSeitenwirt::WaitDraining() {
+    DrainWhile([this] { return FBusy; });
 }
 
 void TfrmSeitenwirt::WaitOneAtATime() {
@@ -203,8 +214,7 @@ void TfrmSeitenwirt::WaitOneAtATime() {
 }
 
 void TfrmSeitenwirt::WaitComplete() {
-    while (HtmlEdit->ReadyState() != READYSTATE_COMPLETE && !Application->Terminated())
-        Application->ProcessMessages();
+    DrainWhile([this] { return HtmlEdit->ReadyState() != READYSTATE_COMPLETE; });
 }
 
 void TfrmSeitenwirt::HtmlEditDocumentComplete(TObject*, const std::string&) {
