@@ -10,6 +10,25 @@ namespace {
 constexpr int32_t kMinWidth = 100;
 constexpr int32_t kMinHeight = 40;
 
+// The close button's picture in two states side by side, up and disabled: a cross of two
+// pixels' width, black and grey, on the transparent colour (the lower left pixel's).
+void CloseGlyph(TBitmap* Glyph) {
+    Glyph->SetSize(32, 16);
+    TCanvas* canvas = Glyph->Canvas();
+    canvas->Brush()->SetColor(clFuchsia);
+    canvas->FillRect(TRect{0, 0, 32, 16});
+    for (int32_t cell = 0; cell < 2; ++cell) {
+        const int32_t x = cell * 16;
+        canvas->Pen()->SetColor(cell == 0 ? clBlack : clGray);
+        for (int32_t d = 0; d < 2; ++d) {
+            canvas->MoveTo(x + 4 + d, 4);
+            canvas->LineTo(x + 12 + d, 12);
+            canvas->MoveTo(x + 11 + d, 4);
+            canvas->LineTo(x + 3 + d, 12);
+        }
+    }
+}
+
 } // namespace
 
 TFlatForm::TFlatForm(TComponent* AOwner) : TkxForm(AOwner) {
@@ -92,6 +111,13 @@ TFlatForm::TFlatForm(TComponent* AOwner) : TkxForm(AOwner) {
     btnXClose->SetAction(actClose);
     btnXClose->SetFlat(true);
     btnXClose->SetCaption("");
+    btnXClose->SetShowText(false); // also with an action's caption
+    {
+        TBitmap glyph;
+        CloseGlyph(&glyph);
+        btnXClose->SetGlyph(&glyph);
+        btnXClose->SetNumGlyphs(2);
+    }
     btnXClose->SetAnchors({akTop, akRight});
 
     shpTopLine1 = new TShape(this);

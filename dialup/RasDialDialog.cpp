@@ -33,6 +33,30 @@ std::string NoEntryText() {
                "wählen Sie die E-Mail-Konto-Einstellung \"LAN-Verbindung\".\r\n");
 }
 
+// The settings menu's icon column and font.
+constexpr int32_t kMenuIconWidth = 22;
+
+void SetMenuFont(TFont* Font) {
+    Font->SetName("Tahoma");
+    Font->SetHeight(-11);
+    Font->SetStyle({});
+    Font->SetColor(clMenuText);
+}
+
+// The settings button's arrow, right of its text: a small black triangle pointing down on
+// the transparent colour (the lower left pixel's).
+void DropDownArrowGlyph(TBitmap* Glyph) {
+    Glyph->SetSize(7, 4);
+    TCanvas* canvas = Glyph->Canvas();
+    canvas->Brush()->SetColor(clFuchsia);
+    canvas->FillRect(TRect{0, 0, 7, 4});
+    canvas->Pen()->SetColor(clBlack);
+    for (int32_t y = 0; y < 4; ++y) {
+        canvas->MoveTo(y, y);
+        canvas->LineTo(7 - y, y);
+    }
+}
+
 std::string Upper(std::string s) {
     for (auto& c : s)
         c = char(win::CharUpper1252(static_cast<unsigned char>(c)));
@@ -199,13 +223,26 @@ TfrmRasDial::TfrmRasDial(TComponent* AOwner) : TFlatForm(AOwner) {
     btnDial->SetDefault(true);
     btnSettings = button("btnSettings", 102, 2);
     btnSettings->SetCaption("&Einstellungen...");
+    btnSettings->SetLayout(blGlyphRight);
+    {
+        TBitmap arrow;
+        DropDownArrowGlyph(&arrow);
+        btnSettings->SetGlyph(&arrow);
+    }
     btnHangup = button("btnHangup", 197, 1);
     btnHangup->SetAction(actRasDialHide);
 
     popSettings = new TPopupMenu(this);
     popSettings->SetName("popSettings");
+    popSettings->SetOwnerDraw(true);
     for (TAction* a : {actNewRasConn, actEditRasConn, (TAction*)nullptr, actRenameRasConn, actDeleteRasConn}) {
         auto* item = new TMenuItem(popSettings);
+        item->OnMeasureItem = [this](TObject* S, TCanvas* C, int32_t& W, int32_t& H) {
+            popSettingsMeasureItem(S, C, W, H);
+        };
+        item->OnAdvancedDrawItem = [this](TObject* S, TCanvas* C, const TRect& R, TOwnerDrawState State) {
+            popSettingsDrawItem(S, C, R, State);
+        };
         if (a) {
             item->SetAction(a);
         } else {
@@ -215,10 +252,7 @@ TfrmRasDial::TfrmRasDial(TComponent* AOwner) : TFlatForm(AOwner) {
         }
         popSettings->Items()->Add(item);
     }
-    btnSettings->OnClick = [this](TObject*) {
-        const TPoint p = btnSettings->ClientToScreen(TPoint{0, btnSettings->Height()});
-        popSettings->Popup(p.X, p.Y);
-    };
+    btnSettings->SetDropdownMenu(popSettings); // pops up below the button
 
     panLog = new TkxPanel(this);
     panLog->SetName("panLog");
@@ -234,6 +268,12 @@ TfrmRasDial::TfrmRasDial(TComponent* AOwner) : TFlatForm(AOwner) {
     memLog->SetBorderStyle(bsNone);
     memLog->SetReadOnly(true);
     memLog->SetParentColor(true);
+
+    BackGround = new TkxBackGround(this);
+    BackGround->BkColor()->SetBeginColor(clWhite);
+    BackGround->BkColor()->SetEndColor(clBtnFace);
+    BackGround->BkColor()->SetFillStyle(fsVert);
+    BackGround->BkAnimate()->SetSpeed(700);
 
     MagRasCon = new ras::TMagRasCon(this);
     MagRasCon->OnStateChanged = [this](TObject* S) { MagRasConStateChanged(S); };
@@ -345,6 +385,50 @@ void TfrmRasDial::FormDestroy(TObject*) {
 
 void TfrmRasDial::edtPasswordEnterExit(TObject*) {
     shpPassword->Pen()->SetColor(CL_FOCUSFRAMES(edtPassword->Focused()));
+}
+
+void TfrmRasDial::popSettingsMeasureItem(TObject* Sender, TCanvas* ACanvas, int32_t& Width, int32_t& Height) {
+    auto* item = dynamic_cast<TMenuItem*>(Sender);
+    if (!item)
+        return;
+    if (item->IsLine()) {
+        Height = 3;
+        return;
+    }
+    SetMenuFont(ACanvas->Font());
+    Width = kMenuIconWidth + 8 + ACanvas->TextWidth(StripHotkey(item->Caption())) + 16;
+    Height = std::max<int32_t>(ACanvas->TextHeight("Wg") + 8, kMenuIconWidth);
+}
+
+void TfrmRasDial::popSettingsDrawItem(TObject* Sender, TCanvas* ACanvas, const TRect& ARect, TOwnerDrawState State) {
+    auto* item = dynamic_cast<TMenuItem*>(Sender);
+    if (!item)
+        return;
+    const TRect icon{ARect.Left, ARect.Top, ARect.Left + kMenuIconWidth, ARect.Bottom};
+    const TRect text{icon.Right, ARect.Top, ARect.Right, ARect.Bottom};
+    ACanvas->Brush()->SetStyle(bsSolid);
+    ACanvas->Brush()->SetColor(clBtnFace);
+    ACanvas->FillRect(icon);
+    ACanvas->Brush()->SetColor(clWindow);
+    ACanvas->FillRect(text);
+    if (item->IsLine()) {
+        const int32_t y = (ARect.Top + ARect.Bottom) / 2;
+        ACanvas->Pen()->SetColor(clBtnShadow);
+        ACanvas->MoveTo(text.Left + 4, y);
+        ACanvas->LineTo(ARect.Right, y);
+        return;
+    }
+    if (State.Contains(odSelected)) {
+        // Dimmed to 30 per cent of the highlight.
+        ACanvas->Brush()->SetColor(NewColor(clHighlight, 70));
+        ACanvas->Pen()->SetColor(clHighlight);
+        ACanvas->Rectangle(ARect);
+    }
+    SetMenuFont(ACanvas->Font());
+    ACanvas->Font()->SetColor(State.Contains(odDisabled) ? clGrayText : clMenuText);
+    ACanvas->Brush()->SetStyle(bsClear);
+    TRect r{text.Left + 8, text.Top, text.Right - 4, text.Bottom};
+    ::DrawText(ACanvas->Handle(), item->Caption(), r, win::DT_SINGLELINE | win::DT_VCENTER | win::DT_LEFT);
 }
 
 void TfrmRasDial::Log(const std::string& Line) {

@@ -6,6 +6,7 @@
 
 #include "dialup/FlatForm.h"
 
+#include "controls/kxBackGround.h"
 #include "controls/kxButtons.h"
 #include "controls/kxCheckBox.h"
 #include "controls/kxExtCtrls.h"
@@ -78,6 +79,11 @@ public:
     void FormClose(vcl::TObject* Sender, vcl::TCloseAction& Action);
     void FormDestroy(vcl::TObject* Sender);
     void edtPasswordEnterExit(vcl::TObject* Sender);
+    // The settings menu's flat look: items on the window colour beside an icon column in
+    // the button face, the selection a light highlight framed by the highlight.
+    void popSettingsMeasureItem(vcl::TObject* Sender, vcl::TCanvas* ACanvas, int32_t& Width, int32_t& Height);
+    void popSettingsDrawItem(vcl::TObject* Sender, vcl::TCanvas* ACanvas, const vcl::TRect& ARect,
+                             vcl::TOwnerDrawState State);
 
     // The message procedure put in place of the application window's.
     win::LRESULT RasDialWndProc(win::HWND Window, win::UINT Message, win::WPARAM wParam, win::LPARAM lParam);
@@ -109,6 +115,7 @@ public:
     ras::TMagRasCon* MagRasCon;
     TkxTimer* TimerStatus;
     vcl::TPopupMenu* popSettings;
+    TkxBackGround* BackGround;
     vcl::TActionList* ActionList2;
     vcl::TAction* actRasDialConnect;
     vcl::TAction* actRasDialHide;

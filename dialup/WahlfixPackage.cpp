@@ -54,8 +54,14 @@ void RecenterForm(vcl::TCustomForm* Form) {
 }
 
 void ShowApplication() {
-    if (vcl::Application)
-        win::SetForegroundWindow(vcl::Application->Handle());
+    if (!vcl::Application)
+        return;
+    // Every window of ours belongs to this one thread, so there is no other thread's input
+    // to attach to; the window manager decides over other programs' windows. The hidden
+    // application window has no place on the screen: its active (else main) form comes
+    // forward in its stead.
+    if (!win::SetForegroundWindow(vcl::Application->Handle()))
+        vcl::Application->BringToFront();
 }
 
 void HideApplication() {

@@ -25,7 +25,8 @@ bool InputQuery(const std::string& Caption, const std::string& Prompt, std::stri
 
 // Centres the form on the primary screen.
 void RecenterForm(vcl::TCustomForm* Form);
-// Brings the application window to the foreground (best effort).
+// Brings the application to the foreground: its active, else its main form is raised and
+// activated.
 void ShowApplication();
 // Hides the application window, so that the program has no task-bar button.
 void HideApplication();

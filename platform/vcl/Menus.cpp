@@ -1,6 +1,7 @@
 #include "platform/vcl/Menus.h"
 
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Graphics.h"
 #include "platform/vcl/ImgList.h"
 #include "platform/vcl/SysConst.h"
 #include "platform/win/CodePage.h"
@@ -9,6 +10,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QProxyStyle>
+#include <QStyleOptionMenuItem>
 #include <QTimer>
 
 #include <algorithm>
@@ -492,14 +495,101 @@ void TPopupMenu::DoPopup(TObject* Sender) {
 
 namespace {
 
-void fillQtMenu(QMenu* menu, TMenuItem* parent, std::map<QAction*, TMenuItem*>& actions) {
+// The menu of an owner-drawn popup: its style asks it for the item it measures or paints,
+// the one whose style option the menu made last (Qt makes it right before).
+class OwnerDrawnMenu : public QMenu {
+public:
+    std::map<const QAction*, TMenuItem*> Items;
+
+    TMenuItem* CurrentItem() const {
+        auto it = Items.find(FCurrent);
+        return it == Items.end() ? nullptr : it->second;
+    }
+
+protected:
+    void initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const override {
+        QMenu::initStyleOption(option, action);
+        FCurrent = action;
+    }
+
+private:
+    mutable const QAction* FCurrent = nullptr;
+};
+
+TMenuItem* ownerDrawnItem(const QWidget* widget) {
+    auto* menu = dynamic_cast<const OwnerDrawnMenu*>(widget);
+    return menu ? menu->CurrentItem() : nullptr;
+}
+
+// Hands the measuring and painting of an item to its events; the rest is the base style's.
+class OwnerDrawStyle : public QProxyStyle {
+public:
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                           const QWidget* widget) const override {
+        QSize result = QProxyStyle::sizeFromContents(type, option, size, widget);
+        TMenuItem* item = type == CT_MenuItem ? ownerDrawnItem(widget) : nullptr;
+        if (!item || !item->OnMeasureItem)
+            return result;
+        TControlCanvas canvas; // the screen's, for measuring
+        int32_t width = result.width(), height = result.height();
+        guarded(item, [&] { item->OnMeasureItem(item, &canvas, width, height); });
+        return QSize(std::max(width, 0), std::max(height, 0));
+    }
+
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        TMenuItem* item = element == CE_MenuItem ? ownerDrawnItem(widget) : nullptr;
+        if (!item || !item->OnAdvancedDrawItem) {
+            QProxyStyle::drawControl(element, option, painter, widget);
+            return;
+        }
+        TOwnerDrawState state;
+        if (!item->Enabled())
+            state.Include(odDisabled).Include(odGrayed);
+        else if (option->state & State_Selected)
+            state.Include(odSelected);
+        if (item->Checked())
+            state.Include(odChecked);
+        if (item->Default())
+            state.Include(odDefault);
+        const QRect r = option->rect;
+        win::HDC dc = win::CreatePainterDC(painter);
+        {
+            TCanvas canvas;
+            canvas.SetHandle(dc);
+            guarded(item, [&] {
+                item->OnAdvancedDrawItem(item, &canvas, TRect{r.left(), r.top(), r.right() + 1, r.bottom() + 1},
+                                         state);
+            });
+            canvas.SetHandle(nullptr);
+        }
+        win::DeleteDC(dc);
+    }
+
+private:
+    // An exception of an event goes to the application, not through Qt's painting.
+    template <typename F>
+    static void guarded(TMenuItem* item, F call) {
+        try {
+            call();
+        } catch (...) {
+            if (Application)
+                Application->HandleException(item, std::current_exception());
+        }
+    }
+};
+
+void fillQtMenu(QMenu* menu, TMenuItem* parent, std::map<QAction*, TMenuItem*>& actions,
+                std::map<const QAction*, TMenuItem*>* drawn = nullptr) {
     for (int32_t i = 0; i < parent->Count(); ++i) {
         TMenuItem* item = parent->Items(i);
         item->InitiateAction();
         if (!item->Visible())
             continue;
         if (item->IsLine()) {
-            menu->addSeparator();
+            QAction* line = menu->addSeparator();
+            if (drawn)
+                (*drawn)[line] = item;
             continue;
         }
         QString text = win::AnsiToQString(item->Caption());
@@ -521,6 +611,8 @@ void fillQtMenu(QMenu* menu, TMenuItem* parent, std::map<QAction*, TMenuItem*>& 
         if (item->Default())
             menu->setDefaultAction(action);
         actions[action] = item;
+        if (drawn)
+            (*drawn)[action] = item;
     }
 }
 
@@ -530,9 +622,12 @@ void TPopupMenu::Popup(int32_t X, int32_t Y) {
     if (FMenu)
         return;
     DoPopup(this);
-    QMenu menu;
+    OwnerDrawStyle style; // outlives the menu that uses it
+    OwnerDrawnMenu menu;
     std::map<QAction*, TMenuItem*> actions;
-    fillQtMenu(&menu, Items(), actions);
+    fillQtMenu(&menu, Items(), actions, OwnerDraw() ? &menu.Items : nullptr);
+    if (OwnerDraw())
+        menu.setStyle(&style); // sub-menus keep the usual look
     QSize size = menu.sizeHint();
     int32_t left = X;
     if (FAlignment == paRight)

@@ -26,6 +26,17 @@ public:
     using Exception::Exception;
 };
 
+class TCanvas;
+
+// The state an owner-drawn item is drawn in.
+enum TOwnerDrawStateItem : uint8_t { odSelected, odGrayed, odDisabled, odChecked, odFocused, odDefault };
+using TOwnerDrawState = TSet<TOwnerDrawStateItem>;
+// The size of an owner-drawn item: Width and Height come in with the default size.
+using TMenuMeasureItemEvent =
+    std::function<void(TObject* Sender, TCanvas* ACanvas, int32_t& Width, int32_t& Height)>;
+using TAdvancedMenuDrawItemEvent =
+    std::function<void(TObject* Sender, TCanvas* ACanvas, const TRect& ARect, TOwnerDrawState State)>;
+
 // The caption of a separator line.
 constexpr const char* cLineCaption = "-";
 
@@ -131,6 +142,9 @@ public:
     void InitiateAction();
 
     TNotifyEvent OnClick;
+    // Used when the item's menu is owner-drawn; an item without them is drawn as usual.
+    TMenuMeasureItemEvent OnMeasureItem;
+    TAdvancedMenuDrawItemEvent OnAdvancedDrawItem;
 
 protected:
     virtual void ActionChange(TObject* Sender, bool CheckDefaults);
@@ -166,6 +180,9 @@ public:
     TMenuItem* Items() const { return FItems; }
     TCustomImageList* Images() const { return FImages; }
     void SetImages(TCustomImageList* Value);
+    // The items measure and draw themselves (OnMeasureItem, OnAdvancedDrawItem).
+    bool OwnerDraw() const { return FOwnerDraw; }
+    void SetOwnerDraw(bool Value) { FOwnerDraw = Value; }
     // Clicks the enabled item whose shortcut the key is; true when it did.
     bool IsShortCut(uint16_t CharCode, uint32_t KeyData);
     // The item with that shortcut, searched depth first; nullptr when none.
@@ -177,6 +194,7 @@ protected:
 private:
     TMenuItem* FItems;
     TCustomImageList* FImages = nullptr;
+    bool FOwnerDraw = false;
 };
 
 enum TPopupAlignment : uint8_t { paLeft, paRight, paCenter };

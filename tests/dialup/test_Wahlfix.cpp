@@ -5,6 +5,7 @@
 #include "tests/fixtures/gui/GuiHarness.h"
 
 #include "Runtime/kxRegistry.h"
+#include "controls/kxGraphics.h"
 #include "dialup/RasDialDialog.h"
 #include "dialup/WahlfixPackage.h"
 #include "platform/ras/RasApi.h"
@@ -15,7 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QMenu>
+#include <QWidget>
 
 #include <chrono>
 #include <cstdlib>
@@ -309,6 +314,153 @@ TEST(CompareLength, ComparesPlainOrTrimmedLengths) {
     EXPECT_EQ(wahlfix::CompareLength("abc", "ab", false), 1);
     EXPECT_EQ(wahlfix::CompareLength(" ab ", "ab", false), 1);
     EXPECT_EQ(wahlfix::CompareLength(" ab ", "ab", true), 0);
+}
+
+// ---- the window's look (offscreen) -----------------------------------------------------
+
+class WindowLook : public DialTest {
+protected:
+    void SetUp() override {
+        DialTest::SetUp();
+        Book("[Zentrale]\n[Alt]\n");
+        Make();
+        guitest::ShowAndActivate(Form);
+    }
+    static QRgb Rgb(vcl::TColor Colour) {
+        const win::COLORREF c = vcl::ColorToRGB(Colour);
+        return qRgb(win::GetRValue(c), win::GetGValue(c), win::GetBValue(c));
+    }
+    QImage Grab() { return guitest::WidgetOf(Form)->grab().toImage(); }
+    QRgb FormPixel(const QImage& Image, int X, int Y) {
+        return Image.pixel(guitest::WidgetPoint(Form, X, Y)) | 0xFF000000u;
+    }
+    // The pixels of the control's area that have the colour.
+    int Count(const QImage& Image, vcl::TControl* Control, QRgb Colour) {
+        int n = 0;
+        for (int y = 0; y < Control->Height(); ++y)
+            for (int x = 0; x < Control->Width(); ++x) {
+                const QPoint p = guitest::WidgetPoint(Control, x, y);
+                n += (Image.pixel(p) | 0xFF000000u) == Colour;
+            }
+        return n;
+    }
+};
+
+TEST_F(WindowLook, TheBackgroundRunsFromWhiteOnTheLeftToTheButtonFaceOnTheRight) {
+    const QImage image = Grab();
+    const auto bands = BackGroundBands(vcl::clWhite, vcl::clBtnFace, fsVert, Form->ClientWidth(), Form->ClientHeight());
+    ASSERT_FALSE(bands.empty());
+    auto bandAt = [&](int X) {
+        for (const auto& b : bands)
+            if (X >= b.Rect.Left && X < b.Rect.Right)
+                return Rgb(b.Color);
+        return QRgb(0);
+    };
+    const int y = 74; // a row without controls, between the hint and the entry list
+    for (int x : {4, Form->ClientWidth() / 2, Form->ClientWidth() - 5})
+        EXPECT_EQ(FormPixel(image, x, y), bandAt(x)) << "x " << x;
+    EXPECT_EQ(FormPixel(image, 4, y), Rgb(vcl::clWhite));
+    EXPECT_NE(FormPixel(image, Form->ClientWidth() - 5, y), Rgb(vcl::clWhite));
+}
+
+TEST_F(WindowLook, TheCloseButtonShowsItsCrossBlackAndGreyWhenDisabled) {
+    const QRgb black = qRgb(0, 0, 0), shadow = Rgb(vcl::clBtnShadow);
+    QImage image = Grab();
+    EXPECT_GT(Count(image, Form->btnXClose, black), 10);
+    EXPECT_EQ(Count(image, Form->btnXClose, shadow), 0);
+
+    // Connected, the close action is off: so is the button.
+    Form->btnHangup->SetAction(Form->SetHangupAction(1));
+    guitest::ProcessEvents();
+    image = Grab();
+    EXPECT_FALSE(Form->btnXClose->Enabled());
+    EXPECT_EQ(Count(image, Form->btnXClose, black), 0);
+    EXPECT_GT(Count(image, Form->btnXClose, shadow), 10);
+}
+
+// The settings button: its arrow right of the text, its menu below it, drawn flat, and
+// the chosen item's action.
+TEST_F(WindowLook, TheSettingsButtonPopsItsFlatMenuUpBelowItself) {
+    // The arrow: its tip, one black pixel below three and those below five (the widest row
+    // may be cut where the caption in the test's font leaves too little room).
+    const QImage image = guitest::WidgetOf(Form->btnSettings)->grab().toImage();
+    auto black = [&](int X, int Y) {
+        return X >= 0 && Y >= 0 && X < image.width() && Y < image.height() && (image.pixel(X, Y) & 0xFFFFFF) == 0;
+    };
+    auto blackRun = [&](int From, int To, int Y) {
+        for (int x = From; x <= std::min(To, image.width() - 1); ++x)
+            if (!black(x, Y))
+                return false;
+        return !black(From - 1, Y);
+    };
+    bool arrow = false;
+    for (int y = 2; y < image.height() && !arrow; ++y)
+        for (int x = image.width() / 2; x < image.width() && !arrow; ++x)
+            arrow = blackRun(x, x, y) && !black(x + 1, y) && blackRun(x - 1, x + 1, y - 1) && !black(x + 2, y - 1) &&
+                    blackRun(x - 2, x + 2, y - 2);
+    EXPECT_TRUE(arrow);
+    EXPECT_EQ(Form->btnSettings->Layout(), blGlyphRight);
+
+    struct Look {
+        vcl::TPoint At;
+        int Items = 0;
+        QRgb Frame = 0, Selection = 0, Icon = 0, Back = 0;
+    } look;
+    guitest::AnswerNextPopup([&](vcl::TPopupMenu* Menu) {
+        look.At = Menu->PopupPoint();
+        auto* qmenu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(qmenu, nullptr);
+        const QList<QAction*> actions = qmenu->actions();
+        look.Items = int(actions.size());
+        ASSERT_GE(actions.size(), 2);
+        qmenu->setActiveAction(actions[0]);
+        const QImage menu = qmenu->grab().toImage();
+        const QRect first = qmenu->actionGeometry(actions[0]), second = qmenu->actionGeometry(actions[1]);
+        look.Frame = menu.pixel(first.topLeft()) | 0xFF000000u;
+        look.Selection = menu.pixel(first.left() + 24, first.top() + 2) | 0xFF000000u;
+        look.Icon = menu.pixel(second.left() + 5, second.center().y()) | 0xFF000000u;
+        look.Back = menu.pixel(second.right() - 2, second.center().y()) | 0xFF000000u;
+        Menu->CloseUp(Menu->Items()->Items(3)); // "Umbenennen"
+    });
+    std::string asked;
+    guitest::AnswerNextModal([&](vcl::TCustomForm* form) {
+        auto* edit = dynamic_cast<vcl::TEdit*>(form->FindComponent("edtInput"));
+        ASSERT_NE(edit, nullptr);
+        asked = edit->Text();
+        form->SetModalResult(vcl::mrCancel);
+    });
+    guitest::MouseClick(Form->btnSettings, 10, 10);
+    guitest::ProcessEvents();
+    EXPECT_EQ(guitest::PendingAnswers(), 0u);
+
+    const vcl::TPoint below = Form->ClientToScreen(
+        vcl::TPoint{Form->btnSettings->Left(), Form->btnSettings->Top() + Form->btnSettings->Height() - 1});
+    EXPECT_EQ(look.At.X, below.X);
+    EXPECT_EQ(look.At.Y, below.Y);
+    EXPECT_EQ(look.Items, 4); // "Kopieren" is hidden
+    EXPECT_EQ(look.Frame, Rgb(vcl::clHighlight));
+    EXPECT_EQ(look.Selection, Rgb(NewColor(vcl::clHighlight, 70)));
+    EXPECT_EQ(look.Icon, Rgb(vcl::clBtnFace));
+    EXPECT_EQ(look.Back, Rgb(vcl::clWindow));
+    EXPECT_EQ(asked, Form->GetSelectedEntry()); // the rename asked for the selected entry's name
+}
+
+TEST_F(WindowLook, ShowApplicationBringsTheDialogForward) {
+    QWidget other; // a window that is not one of the dialog's
+    other.resize(100, 100);
+    other.show();
+    other.activateWindow();
+    QElapsedTimer timer;
+    timer.start();
+    while (QApplication::activeWindow() != &other && timer.elapsed() < 5000)
+        guitest::ProcessEvents();
+    ASSERT_EQ(QApplication::activeWindow(), &other);
+
+    wahlfix::ShowApplication();
+    timer.restart();
+    while (QApplication::activeWindow() != guitest::WidgetOf(Form) && timer.elapsed() < 5000)
+        guitest::ProcessEvents();
+    EXPECT_EQ(QApplication::activeWindow(), guitest::WidgetOf(Form));
 }
 
 // ---- the program as a process -------------------------------------------------------

@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QImage>
+#include <QMenu>
+
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -110,6 +115,79 @@ TEST(MenuTest, PopupAlignsTheMenuToThePoint) {
     EXPECT_EQ(left, 500);
     EXPECT_LT(right, 500);
     EXPECT_EQ(menu.PopupPoint().Y, 300);
+}
+
+// An owner-drawn popup: items with events are measured and painted by them, in the state
+// of the moment; an item without them, and every item of a menu that is not owner-drawn,
+// keeps the usual look.
+TEST(MenuTest, OwnerDrawnItemsMeasureAndPaintThemselves) {
+    TPopupMenu menu(nullptr);
+    std::map<std::string, TOwnerDrawState> drawn;
+    auto add = [&](const char* caption, bool events, bool enabled) {
+        auto* item = new TMenuItem(&menu);
+        item->SetCaption(caption);
+        item->SetEnabled(enabled);
+        if (events) {
+            item->OnMeasureItem = [](TObject*, TCanvas*, int32_t& Width, int32_t& Height) {
+                Width = 150;
+                Height = 30;
+            };
+            item->OnAdvancedDrawItem = [&drawn, caption](TObject*, TCanvas* Canvas, const TRect& R,
+                                                         TOwnerDrawState State) {
+                drawn[caption] = State;
+                Canvas->Brush()->SetColor(State.Contains(odSelected) ? clRed : clYellow);
+                Canvas->FillRect(R);
+            };
+        }
+        menu.Items()->Add(item);
+    };
+    add("Eins", true, true);
+    add("Plain", false, true);
+    add("Aus", true, false);
+
+    struct Seen {
+        int Height[3] = {};
+        QRgb Centre[3] = {};
+    };
+    auto look = [](Seen& seen) {
+        auto* qmenu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(qmenu, nullptr);
+        const QList<QAction*> actions = qmenu->actions();
+        ASSERT_EQ(actions.size(), 3);
+        qmenu->setActiveAction(actions[0]);
+        const QImage image = qmenu->grab().toImage();
+        for (int i = 0; i < 3; ++i) {
+            const QRect r = qmenu->actionGeometry(actions[i]);
+            seen.Height[i] = r.height();
+            seen.Centre[i] = image.pixel(r.center()) & 0xFFFFFF;
+        }
+    };
+    Seen owner, plain;
+    menu.SetOwnerDraw(true);
+    guitest::AnswerNextPopup([&](TPopupMenu* m) {
+        look(owner);
+        m->CloseUp();
+    });
+    menu.Popup(100, 100);
+    EXPECT_EQ(owner.Height[0], 30);
+    EXPECT_EQ(owner.Height[2], 30);
+    EXPECT_NE(owner.Height[1], 30);
+    EXPECT_EQ(owner.Centre[0], 0xFF0000u); // selected
+    EXPECT_EQ(owner.Centre[2], 0xFFFF00u);
+    EXPECT_NE(owner.Centre[1], 0xFFFF00u);
+    EXPECT_TRUE(drawn["Eins"].Contains(odSelected));
+    EXPECT_TRUE(drawn["Aus"].Contains(odDisabled));
+    EXPECT_FALSE(drawn["Aus"].Contains(odSelected));
+
+    drawn.clear();
+    menu.SetOwnerDraw(false);
+    guitest::AnswerNextPopup([&](TPopupMenu* m) {
+        look(plain);
+        m->CloseUp();
+    });
+    menu.Popup(100, 100);
+    EXPECT_TRUE(drawn.empty());
+    EXPECT_NE(plain.Height[0], 30);
 }
 
 TEST(MenuTest, AnItemFreedWhileItsClickIsOnTheWayIsNotClicked) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QImage>
 
 #include <memory>
 
@@ -67,6 +68,22 @@ TEST_P(ComboBoxTest, TheUsersChoiceIsReportedAndTheListShowsItsRows) {
     EXPECT_EQ(Changes, 1);
     EXPECT_EQ(Combo->ItemIndex(), 1);
     EXPECT_EQ(Combo->Text(), "b");
+}
+
+// Qt paints the combo box: the selected item's text and the drop-down arrow show on it.
+TEST_P(ComboBoxTest, TheWindowShowsTheSelectedItem) {
+    if (!GetParam())
+        GTEST_SKIP() << "needs the window";
+    Combo->SetBounds(10, 10, 205, 17);
+    Combo->Items()->Add("Zentrale");
+    Combo->SetItemIndex(0);
+    guitest::ProcessEvents();
+    const QImage image = Widget()->grab().toImage();
+    int dark = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            dark += qGray(image.pixel(x, y)) < 128;
+    EXPECT_GT(dark, 20);
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, ComboBoxTest, ::testing::Bool(),
