@@ -2,11 +2,15 @@
 
 #include "Runtime/kxFileInfo.h"
 #include "platform/jcl/JclSysInfo.h"
+#include "platform/vcl/Clipbrd.h"
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/SysUtils.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/Kernel.h"
+#include "platform/win/Sound.h"
+#include "platform/win/User.h"
 
 #include <cstdio>
 
@@ -126,4 +130,19 @@ void AddExceptControlsSection(vcl::TStrings* Lines, vcl::TWinControl* Control, c
             break;
     }
     Lines->Add(ReportSeparator());
+}
+
+void FitReportMessageScrollBar(vcl::TCanvas* Canvas, vcl::TMemo* Message) {
+    Canvas->Font()->Assign(Message->Font());
+    const int32_t needed = Message->Lines()->Count() * Canvas->TextHeight("Wg");
+    Message->SetScrollBars(Message->ClientHeight() < needed ? vcl::ssVertical : vcl::ssNone);
+}
+
+bool CopyReportOnCtrlC(uint16_t& Key, vcl::TShiftState Shift, const std::string& Report) {
+    if (Key != 'C' || Shift != vcl::TShiftState{vcl::ssCtrl})
+        return false;
+    vcl::Clipboard()->SetAsText(Report);
+    win::MessageBeep(win::MB_OK);
+    Key = 0;
+    return true;
 }

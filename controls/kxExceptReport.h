@@ -6,11 +6,13 @@
 
 #include "platform/jcl/JclDebug.h"
 #include "platform/vcl/Classes.h"
+#include "platform/vcl/Controls.h"
 
 #include <string>
 
 namespace vcl {
-class TWinControl;
+class TCanvas;
+class TMemo;
 } // namespace vcl
 
 // The texts and options of one kind of report.
@@ -49,3 +51,9 @@ void AddExceptSystemSection(vcl::TStrings* Lines, const TkxExceptReportTexts& Te
 void AddExceptModulesSection(vcl::TStrings* Lines, const TkxExceptReportTexts& Texts);
 // The control and its parents; nothing without a control.
 void AddExceptControlsSection(vcl::TStrings* Lines, vcl::TWinControl* Control, const TkxExceptReportTexts& Texts);
+
+// What both report dialogs do with their message and their keys: the message memo gets a
+// vertical scroll bar only when its lines do not fit (measured on Canvas in the memo's font),
+// and Ctrl+C copies the whole report with the OK beep (true: the key is taken and cleared).
+void FitReportMessageScrollBar(vcl::TCanvas* Canvas, vcl::TMemo* Message);
+bool CopyReportOnCtrlC(uint16_t& Key, vcl::TShiftState Shift, const std::string& Report);

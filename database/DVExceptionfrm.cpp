@@ -333,19 +333,12 @@ void TDVException::CreateDetails() {
 }
 
 void TDVException::UpdateTextLabelScrollBar() {
-    Canvas()->Font()->Assign(TextLabel->Font());
-    const int32_t needed = TextLabel->Lines()->Count() * Canvas()->TextHeight("Wg");
-    TextLabel->SetScrollBars(TextLabel->ClientHeight() < needed ? vcl::ssVertical : vcl::ssNone);
+    FitReportMessageScrollBar(Canvas(), TextLabel);
 }
 
 void TDVException::KeyDown(uint16_t& Key, vcl::TShiftState Shift) {
-    if (Key == 'C' && Shift == vcl::TShiftState{vcl::ssCtrl}) {
-        vcl::Clipboard()->SetAsText(ReportText());
-        win::MessageBeep(win::MB_OK);
-        Key = 0;
-        return;
-    }
-    vcl::TForm::KeyDown(Key, Shift);
+    if (!CopyReportOnCtrlC(Key, Shift, ReportText()))
+        vcl::TForm::KeyDown(Key, Shift);
 }
 
 void TDVException::OKBtnClick(TObject*) {

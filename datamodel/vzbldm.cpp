@@ -148,18 +148,7 @@ void TdmVZBL::CreateComponents() {
 }
 
 void TdmVZBL::CreateQueryDefinitions() {
-    const TSuiteQueryDefinitions q = CreateSuiteQueryDefinitions(this, dmcMain);
-    dvqAdressen = q.dvqAdressen;
-    dvqAnsprech = q.dvqAnsprech;
-    dvqKontakte = q.dvqKontakte;
-    dvqGruppen = q.dvqGruppen;
-    dvqLaender = q.dvqLaender;
-    dvqBenutzer = q.dvqBenutzer;
-    dvqBrAnrede = q.dvqBrAnrede;
-    dvqKLWProtokoll = q.dvqKLWProtokoll;
-    dvqQGrZuord = q.dvqQGrZuord;
-    dvqAdressenEMailAdr = q.dvqAdressenEMailAdr;
-    dvqAufgaben = q.dvqAufgaben;
+    static_cast<TSuiteQueryDefinitions&>(*this) = CreateSuiteQueryDefinitions(this, dmcMain);
 }
 
 void TdmVZBL::DataModuleCreate() {

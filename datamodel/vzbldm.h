@@ -12,13 +12,14 @@
 #include "database/DVDBUniProvider.h"
 #include "database/DVMetaData.h"
 #include "database/DVQuery.h"
+#include "datamodel/vzbldmQueries.h"
 #include "platform/vcl/Classes.h"
 #include "platform/vcl/SysUtils.h"
 
 #include <memory>
 #include <string>
 
-class TdmVZBL : public vcl::TComponent {
+class TdmVZBL : public vcl::TComponent, public TSuiteQueryDefinitions {
 public:
     // Sets dmVZBL to the new module before anything of it runs (as a program's form
     // creation does), then loads the module and runs DataModuleCreate.
@@ -39,18 +40,8 @@ public:
     TDVMetaTable* dmtGruppen = nullptr;
     TDVMetaTable* dmtBrAnrede = nullptr;
     TDVMetaTable* dmtBenutzer = nullptr;
-    // The query definitions (made by CreateQueryDefinitions, registered with dmcMain).
-    TDVQuery* dvqAdressen = nullptr;
-    TDVQuery* dvqAnsprech = nullptr;
-    TDVQuery* dvqKontakte = nullptr;
-    TDVQuery* dvqGruppen = nullptr;
-    TDVQuery* dvqLaender = nullptr;
-    TDVQuery* dvqBenutzer = nullptr;
-    TDVQuery* dvqBrAnrede = nullptr;
-    TDVQuery* dvqKLWProtokoll = nullptr;
-    TDVQuery* dvqQGrZuord = nullptr;
-    TDVQuery* dvqAdressenEMailAdr = nullptr;
-    TDVQuery* dvqAufgaben = nullptr;
+    // The query definitions dvqAdressen ... dvqAufgaben are the members of the second base
+    // (made by CreateQueryDefinitions, registered with dmcMain).
 
     // ---- Number generators, in the order of creation (made without provider)
     vcl::IPtr<IDVDBGenerator> GEN_LFDNR;
