@@ -99,20 +99,6 @@ protected:
     TButton* Button = nullptr;
 };
 
-std::vector<std::string> memoLines(const TMemo* Memo) {
-    std::vector<std::string> lines;
-    for (int32_t i = 0; i < Memo->Lines()->Count(); ++i)
-        lines.push_back((*Memo->Lines())[i]);
-    return lines;
-}
-
-size_t lineIndex(const std::vector<std::string>& Lines, const std::string& Start) {
-    for (size_t i = 0; i < Lines.size(); ++i)
-        if (Lines[i].rfind(Start, 0) == 0)
-            return i;
-    return std::string::npos;
-}
-
 bool contains(const std::string& Text, const std::string& Part) {
     return Text.find(Part) != std::string::npos;
 }
@@ -131,7 +117,7 @@ TEST_F(ReportDialogTest, TheExceptionOfARealClickIsReportedWithItsSectionsInOrde
         EXPECT_TRUE(report->btnEMail->Enabled());
         EXPECT_EQ(report->Caption(), Application->Title() + " - application error");
         EXPECT_EQ(report->ClientWidth(), 432);
-        lines = memoLines(report->DetailsMemo);
+        lines = guitest::MemoLines(report->DetailsMemo);
         label = report->TextLabel->Text();
         guitest::MouseClick(report->OKBtn, 5, 5);
     });
@@ -144,10 +130,10 @@ TEST_F(ReportDialogTest, TheExceptionOfARealClickIsReportedWithItsSectionsInOrde
     EXPECT_EQ(lines[1].rfind("Exception address: ", 0), 0u);
     EXPECT_EQ(lines[1].size(), std::string("Exception address: ").size() + 16);
     EXPECT_EQ(lines[2], std::string(100, '-'));
-    const size_t stack = lineIndex(lines, "Stack list, generated ");
-    const size_t system = lineIndex(lines, "System   : ");
-    const size_t modules = lineIndex(lines, "List of loaded modules:");
-    const size_t controls = lineIndex(lines, "Active Controls hierarchy:");
+    const size_t stack = guitest::LineStartingWith(lines, "Stack list, generated ");
+    const size_t system = guitest::LineStartingWith(lines, "System   : ");
+    const size_t modules = guitest::LineStartingWith(lines, "List of loaded modules:");
+    const size_t controls = guitest::LineStartingWith(lines, "Active Controls hierarchy:");
     ASSERT_NE(stack, std::string::npos);
     EXPECT_LT(stack, system);
     EXPECT_LT(system, modules);
@@ -268,7 +254,7 @@ TEST_F(ReportDialogTest, AWorkersExceptionIsReportedOnTheUserInterfaceThread) {
     std::vector<std::string> lines;
     AnswerReport([&](TDVException* r) {
         shownOn = win::GetCurrentThreadId();
-        lines = memoLines(r->DetailsMemo);
+        lines = guitest::MemoLines(r->DetailsMemo);
     });
     TReportWorker worker;
     worker.Start();
@@ -277,7 +263,7 @@ TEST_F(ReportDialogTest, AWorkersExceptionIsReportedOnTheUserInterfaceThread) {
     ASSERT_GE(lines.size(), 4u);
     EXPECT_EQ(lines[0], "Exception class: EkxRegistryError");
     EXPECT_EQ(lines[1], "Thread: ID " + std::to_string(worker.ThreadID()) + ", name TReportWorker");
-    const size_t stack = lineIndex(lines, "Stack list, generated ");
+    const size_t stack = guitest::LineStartingWith(lines, "Stack list, generated ");
     ASSERT_NE(stack, std::string::npos);
     EXPECT_TRUE(contains(lines[stack + 1], "thrower_for_test"));
 }

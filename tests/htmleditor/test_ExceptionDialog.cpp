@@ -45,20 +45,6 @@ protected:
     void Execute() override { thrower_for_dialog("Im Hintergrund gescheitert"); }
 };
 
-std::vector<std::string> memoLines(const TMemo* Memo) {
-    std::vector<std::string> lines;
-    for (int32_t i = 0; i < Memo->Lines()->Count(); ++i)
-        lines.push_back((*Memo->Lines())[i]);
-    return lines;
-}
-
-size_t lineIndex(const std::vector<std::string>& Lines, const std::string& Start) {
-    for (size_t i = 0; i < Lines.size(); ++i)
-        if (Lines[i].rfind(Start, 0) == 0)
-            return i;
-    return std::string::npos;
-}
-
 bool contains(const std::string& Text, const std::string& Part) {
     return Text.find(Part) != std::string::npos;
 }
@@ -158,7 +144,7 @@ TEST_F(ExceptionDialogTest, AClickFailingOpensTheDialogWithTheDetailsHiddenUntil
         detailsVisible = dialog->DetailsVisible();
         shapeVisible = dialog->shpDetails->Visible();
         memoEnabled = dialog->memDetails->Enabled();
-        lines = memoLines(dialog->memDetails);
+        lines = guitest::MemoLines(dialog->memDetails);
         guitest::MouseClick(dialog->btnOk, 5, 5);
         result = dialog->ModalResult();
     });
@@ -183,10 +169,10 @@ TEST_F(ExceptionDialogTest, AClickFailingOpensTheDialogWithTheDetailsHiddenUntil
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[0], Application->Title() + " vom 20.11.2013 16:10");
     EXPECT_EQ(lines[1], std::string(100, '-'));
-    const size_t stack = lineIndex(lines, "Stackliste, erzeugt am ");
-    const size_t system = lineIndex(lines, "System:     ");
-    const size_t modules = lineIndex(lines, "Liste geladener Module:");
-    const size_t controls = lineIndex(lines, "Hierarchie aktiver Controls:");
+    const size_t stack = guitest::LineStartingWith(lines, "Stackliste, erzeugt am ");
+    const size_t system = guitest::LineStartingWith(lines, "System:     ");
+    const size_t modules = guitest::LineStartingWith(lines, "Liste geladener Module:");
+    const size_t controls = guitest::LineStartingWith(lines, "Hierarchie aktiver Controls:");
     ASSERT_NE(stack, std::string::npos);
     EXPECT_LT(stack, system);
     EXPECT_LT(system, modules);
@@ -290,12 +276,12 @@ TEST_F(ExceptionDialogTest, AControlFreedBeforeTheDetailsAreBuiltIsLeftOut) {
         Button = nullptr;
         EXPECT_EQ(dialog->ReportedControl(), nullptr);
         WaitForDetails(dialog);
-        lines = memoLines(dialog->memDetails);
+        lines = guitest::MemoLines(dialog->memDetails);
         guitest::MouseClick(dialog->btnOk, 5, 5);
     });
     ClickFailing([] { thrower_for_dialog("weg"); });
-    EXPECT_NE(lineIndex(lines, "Liste geladener Module:"), std::string::npos);
-    EXPECT_EQ(lineIndex(lines, "Hierarchie aktiver Controls:"), std::string::npos);
+    EXPECT_NE(guitest::LineStartingWith(lines, "Liste geladener Module:"), std::string::npos);
+    EXPECT_EQ(guitest::LineStartingWith(lines, "Hierarchie aktiver Controls:"), std::string::npos);
 }
 
 TEST_F(ExceptionDialogTest, CtrlCCopiesTheMessageAndTheReport) {
@@ -394,7 +380,7 @@ TEST_F(ExceptionDialogTest, AWorkersExceptionReachesTheDialogOnTheUserInterfaceT
         shownOn = win::GetCurrentThreadId();
         inMainThread = d->InMainThread;
         label = d->TextLabel->Text();
-        lines = memoLines(d->memDetails);
+        lines = guitest::MemoLines(d->memDetails);
     });
     TFailingWorker worker;
     worker.Start();
@@ -402,7 +388,7 @@ TEST_F(ExceptionDialogTest, AWorkersExceptionReachesTheDialogOnTheUserInterfaceT
     EXPECT_EQ(shownOn, win::MainThreadId());
     EXPECT_TRUE(inMainThread);
     EXPECT_EQ(label, "Im Hintergrund gescheitert.");
-    const size_t stack = lineIndex(lines, "Stackliste, erzeugt am ");
+    const size_t stack = guitest::LineStartingWith(lines, "Stackliste, erzeugt am ");
     ASSERT_NE(stack, std::string::npos);
     EXPECT_TRUE(contains(lines[stack + 1], "thrower_for_dialog")) << lines[stack + 1];
     EXPECT_TRUE(guitest::MessageBoxes().empty());

@@ -372,16 +372,6 @@ TEST_F(kxHtmlEdit, TheWaitForADocumentRunsOnTheTimerClockAndStopsItsTimer) {
     EXPECT_EQ(Clock.RunningCount(), 0u);
 }
 
-std::string PdfText(const fs::path& File) {
-    const std::string Command = "pdftotext -layout '" + File.string() + "' -";
-    std::unique_ptr<FILE, int (*)(FILE*)> Pipe(::popen(Command.c_str(), "r"), ::pclose);
-    std::string Text;
-    char Buffer[4096];
-    for (size_t N; Pipe && (N = std::fread(Buffer, 1, sizeof Buffer, Pipe.get())) > 0;)
-        Text.append(Buffer, N);
-    return Text;
-}
-
 TEST_F(kxHtmlEdit, ASilentPrintGoesToThePrintFolderWithThePageSetupValues) {
     const fs::path Out = Dir / "out";
     fs::create_directories(Out);
@@ -403,7 +393,7 @@ TEST_F(kxHtmlEdit, ASilentPrintGoesToThePrintFolderWithThePageSetupValues) {
     EXPECT_EQ(Edit.PrintDocument(false), win::S_OK);
     ::unsetenv("KX_PRINT_FOLDER");
     ASSERT_TRUE(fs::exists(Out / "Angebot.pdf"));
-    const std::string Text = PdfText(Out / "Angebot.pdf");
+    const std::string Text = webtest::PdfText(Out / "Angebot.pdf");
     EXPECT_NE(Text.find("Seite 1 von 2"), std::string::npos) << Text;
     EXPECT_NE(Text.find(vcl::FormatDateTime(vcl::FormatSettings().ShortDateFormat, vcl::Now())), std::string::npos);
     EXPECT_NE(Text.find("Angebot"), std::string::npos);
@@ -413,7 +403,7 @@ TEST_F(kxHtmlEdit, ASilentPrintGoesToThePrintFolderWithThePageSetupValues) {
     ::setenv("KX_PRINT_FOLDER", Out.c_str(), 1);
     EXPECT_EQ(Edit.PrintDocument(false), win::S_OK);
     ::unsetenv("KX_PRINT_FOLDER");
-    EXPECT_NE(PdfText(Out / "Angebot[1].pdf").find("Eigener Kopf"), std::string::npos);
+    EXPECT_NE(webtest::PdfText(Out / "Angebot[1].pdf").find("Eigener Kopf"), std::string::npos);
 }
 
 } // namespace

@@ -44,16 +44,6 @@ std::string CaptionOf(win::HWND Window) {
     return Buffer;
 }
 
-std::string PdfText(const fs::path& File) {
-    const std::string Command = "pdftotext -layout '" + File.string() + "' -";
-    std::unique_ptr<FILE, int (*)(FILE*)> Pipe(::popen(Command.c_str(), "r"), ::pclose);
-    std::string Text;
-    char Buffer[4096];
-    for (size_t N; Pipe && (N = std::fread(Buffer, 1, sizeof Buffer, Pipe.get())) > 0;)
-        Text.append(Buffer, N);
-    return Text;
-}
-
 // A form that is never shown (as the editing service's) with the editor on it, its
 // watcher installed, a page loaded, the page-setup values reset and a print folder.
 class EditorDialogs : public ::testing::Test {
@@ -197,7 +187,7 @@ TEST_F(EditorDialogs, ThePrintDialogPrintsToTheChosenDestinationAndCancelPrintsN
     });
     EXPECT_EQ(Edit->PrintDocument(true), win::S_OK);
     ASSERT_EQ(Printed().size(), 1u);
-    EXPECT_NE(PdfText(Dir / "out" / "Angebot.pdf").find("Zeile 2"), std::string::npos);
+    EXPECT_NE(webtest::PdfText(Dir / "out" / "Angebot.pdf").find("Zeile 2"), std::string::npos);
 }
 
 TEST_F(EditorDialogs, ThePreviewShowsThePagesAndPrintsOnRequest) {
@@ -228,7 +218,7 @@ TEST_F(EditorDialogs, ThePreviewShowsThePagesAndPrintsOnRequest) {
     });
     EXPECT_EQ(Edit->PrintPreview(), win::S_OK);
     ASSERT_EQ(Printed().size(), 1u);
-    EXPECT_NE(PdfText(Dir / "out" / "Angebot.pdf").find("Seite 2 von 2"), std::string::npos);
+    EXPECT_NE(webtest::PdfText(Dir / "out" / "Angebot.pdf").find("Seite 2 von 2"), std::string::npos);
 }
 
 // ---- The owner form's watcher -----------------------------------------------------------

@@ -8,9 +8,11 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 namespace webtest {
@@ -53,6 +55,17 @@ template <class F> bool WaitFor(F Condition, int Bound = 30000) {
     while (!Condition() && Clock.elapsed() < Bound)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     return Condition();
+}
+
+// The text of a PDF as pdftotext lays it out (package poppler-utils); empty when it fails.
+inline std::string PdfText(const fs::path& File) {
+    const std::string Command = "pdftotext -layout '" + File.string() + "' -";
+    std::unique_ptr<FILE, int (*)(FILE*)> Pipe(::popen(Command.c_str(), "r"), ::pclose);
+    std::string Text;
+    char Buffer[4096];
+    for (size_t N; Pipe && (N = std::fread(Buffer, 1, sizeof Buffer, Pipe.get())) > 0;)
+        Text.append(Buffer, N);
+    return Text;
 }
 
 } // namespace webtest

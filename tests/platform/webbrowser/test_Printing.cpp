@@ -55,16 +55,6 @@ INSTANTIATE_TEST_SUITE_P(
                     TemplateCase{"Empty", "", "", "", ""}),
     [](const testing::TestParamInfo<TemplateCase>& Info) { return std::string(Info.param.Name); });
 
-std::string PdfText(const fs::path& File) {
-    const std::string Command = "pdftotext -layout '" + File.string() + "' -";
-    std::unique_ptr<FILE, int (*)(FILE*)> Pipe(::popen(Command.c_str(), "r"), ::pclose);
-    std::string Text;
-    char Buffer[4096];
-    for (size_t N; Pipe && (N = std::fread(Buffer, 1, sizeof Buffer, Pipe.get())) > 0;)
-        Text.append(Buffer, N);
-    return Text;
-}
-
 TEST(Printing, HeaderAndFooterOnEveryPageInThePrintFolder) {
     const fs::path Dir = FreshFolder("print");
     const fs::path Out = Dir / "out";
@@ -92,7 +82,7 @@ TEST(Printing, HeaderAndFooterOnEveryPageInThePrintFolder) {
     ASSERT_EQ(vcl::SendToPrinter(Stamped, "Angebot"), win::S_OK);
     ASSERT_TRUE(fs::exists(Out / "Angebot.pdf"));
     ASSERT_TRUE(fs::exists(Out / "Angebot[1].pdf"));
-    const std::string Text = PdfText(Out / "Angebot.pdf");
+    const std::string Text = webtest::PdfText(Out / "Angebot.pdf");
     EXPECT_NE(Text.find("Seite 1 von 2"), std::string::npos) << Text;
     EXPECT_NE(Text.find("Seite 2 von 2"), std::string::npos);
     EXPECT_NE(Text.find("05.03.2014"), std::string::npos);
